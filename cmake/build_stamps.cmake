@@ -1,0 +1,40 @@
+# Writes the build stamps source file. Run at build time by the zorvan_stamps
+# target with SOURCE_DIR, OUTPUT and VERSION_LABEL set.
+find_package(Git QUIET)
+set(commit "unknown")
+set(dirty "")
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse HEAD WORKING_DIRECTORY ${SOURCE_DIR}
+                  OUTPUT_VARIABLE head RESULT_VARIABLE head_status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(head_status EQUAL 0 AND head)
+    set(commit ${head})
+    execute_process(COMMAND ${GIT_EXECUTABLE} status --porcelain --untracked-files=no WORKING_DIRECTORY ${SOURCE_DIR}
+                    OUTPUT_VARIABLE changes OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(changes)
+      set(dirty "-dirty")
+    endif()
+  endif()
+endif()
+
+# string(TIMESTAMP) honours SOURCE_DATE_EPOCH, so a build can be reproduced.
+string(TIMESTAMP build_time "%Y-%m-%dT%H:%M:%SZ" UTC)
+string(SUBSTRING "${commit}" 0 12 short_commit)
+set(build_id "${VERSION_LABEL}-${short_commit}${dirty}")
+
+set(content "// Generated at build time; do not edit.
+#include \"cmd/build_stamps.h\"
+
+namespace zorvan::cmd {
+const char* const VersionLabel = \"${VERSION_LABEL}\";
+const char* const Commit = \"${commit}${dirty}\";
+const char* const BuildID = \"${build_id}\";
+const char* const BuildTime = \"${build_time}\";
+}  // namespace zorvan::cmd
+")
+
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} previous)
+endif()
+if(NOT "${previous}" STREQUAL "${content}")
+  file(WRITE ${OUTPUT} "${content}")
+endif()

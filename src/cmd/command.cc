@@ -1,0 +1,216 @@
+#include "cmd/command.h"
+
+#include <algorithm>
+
+#include "cmd/help.h"
+#include "cmd/suggestions.h"
+#include "log/output.h"
+#include "text/quote.h"
+
+namespace zorvan::cmd {
+
+Command::Command(std::string use, std::string shortDescription, std::string longDescription, Handler handler)
+    : use_(std::move(use)),
+      short_(std::move(shortDescription)),
+      long_(std::move(longDescription)),
+      handler_(std::move(handler)) {}
+
+Command& Command::AddCommand(std::unique_ptr<Command> child) {
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return *children_.back();
+}
+
+Flag& Command::AddLocalFlag(Flag flag) {
+  local_.push_back(std::make_unique<Flag>(std::move(flag)));
+  effectiveBuilt_ = false;
+  return *local_.back();
+}
+
+Flag& Command::AddPersistentFlag(Flag flag) {
+  persistent_.push_back(std::make_unique<Flag>(std::move(flag)));
+  effectiveBuilt_ = false;
+  return *persistent_.back();
+}
+
+void Command::AddHelpFlag() {
+  const auto named = [](const auto& flags) {
+    return std::any_of(flags.begin(), flags.end(), [](const auto& f) { return f->name == "help"; });
+  };
+  if (named(local_) || named(persistent_)) return;
+  AddLocalFlag(Flag("help", 'h', FlagType::kBool, "false", "help for " + Name()));
+}
+
+const FlagSet& Command::Flags() {
+  if (!effectiveBuilt_) {
+    effective_ = FlagSet();
+    for (const auto& flag : local_) effective_.AddIfAbsent(flag.get());
+    for (const auto& flag : persistent_) effective_.AddIfAbsent(flag.get());
+    for (Command* up = parent_; up != nullptr; up = up->parent_) {
+      for (const auto& flag : up->persistent_) effective_.AddIfAbsent(flag.get());
+    }
+    effectiveBuilt_ = true;
+  }
+  return effective_;
+}
+
+FlagSet Command::LocalFlags() {
+  FlagSet ancestors;
+  for (Command* up = parent_; up != nullptr; up = up->parent_) {
+    for (const auto& flag : up->persistent_) ancestors.AddIfAbsent(flag.get());
+  }
+  FlagSet local;
+  for (const auto* own : {&local_, &persistent_}) {
+    for (const auto& flag : *own) {
+      if (ancestors.Lookup(flag->name) == nullptr) local.AddIfAbsent(flag.get());
+    }
+  }
+  return local;
+}
+
+FlagSet Command::InheritedFlags() {
+  const FlagSet local = LocalFlags();
+  FlagSet inherited;
+  for (Command* up = parent_; up != nullptr; up = up->parent_) {
+    for (const auto& flag : up->persistent_) {
+      if (local.Lookup(flag->name) == nullptr) inherited.AddIfAbsent(flag.get());
+    }
+  }
+  return inherited;
+}
+
+std::string Command::Name() const { return use_.substr(0, use_.find(' ')); }
+
+std::string Command::CommandPath() const {
+  return parent_ == nullptr ? Name() : parent_->CommandPath() + " " + Name();
+}
+
+std::string Command::UseLine() {
+  std::string line = parent_ == nullptr ? use_ : parent_->CommandPath() + " " + use_;
+  if (!Flags().empty() && line.find("[flags]") == std::string::npos) line += " [flags]";
+  return line;
+}
+
+Command& Command::Root() { return parent_ == nullptr ? *this : parent_->Root(); }
+
+std::vector<Command*> Command::SortedCommands() const {
+  std::vector<Command*> sorted;
+  for (const auto& child : children_) sorted.push_back(child.get());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+  return sorted;
+}
+
+Command* Command::FindChild(std::string_view name) const {
+  for (const auto& child : children_) {
+    if (child->Name() == name) return child.get();
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The words that may name sub-commands: flags and the values that follow
+// flags needing one are passed over. Only the flags known at this level are
+// recognised, so an unknown "--flag" is taken to need a value.
+std::vector<std::string> CommandWords(const std::vector<std::string>& words, Command& command) {
+  const FlagSet& flags = command.Flags();
+  std::vector<std::string> found;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") break;
+    const bool hasEquals = word.find('=') != std::string::npos;
+    bool needsValue = false;
+    if (word.rfind("--", 0) == 0 && !hasEquals) {
+      const Flag* flag = flags.Lookup(std::string_view(word).substr(2));
+      needsValue = flag == nullptr || !flag->TakesNoValue();
+    } else if (word.size() == 2 && word[0] == '-' && !hasEquals) {
+      const Flag* flag = flags.LookupShorthand(word[1]);
+      needsValue = flag == nullptr || !flag->TakesNoValue();
+    }
+    if (needsValue) {
+      if (words.size() - i - 1 <= 1) break;
+      ++i;
+      continue;
+    }
+    if (!word.empty() && word[0] != '-') found.push_back(word);
+  }
+  return found;
+}
+
+std::vector<std::string> WithoutFirst(const std::vector<std::string>& words, const std::string& word) {
+  std::vector<std::string> rest = words;
+  const auto it = std::find(rest.begin(), rest.end(), word);
+  if (it != rest.end()) rest.erase(it);
+  return rest;
+}
+
+FoundCommand FindCommand(Command& root, const std::vector<std::string>& words) {
+  FoundCommand found{&root, words};
+  for (;;) {
+    const std::vector<std::string> names = CommandWords(found.words, *found.command);
+    if (names.empty()) return found;
+    Command* child = found.command->FindChild(names[0]);
+    if (child == nullptr) return found;
+    found.words = WithoutFirst(found.words, names[0]);
+    found.command = child;
+  }
+}
+
+// Only the root refuses words that name no sub-command.
+Status CheckLeftoverWords(Command& command, const std::vector<std::string>& words) {
+  if (!command.HasSubCommands() || command.Parent() != nullptr) return Ok();
+  const std::vector<std::string> left = CommandWords(words, command);
+  if (left.empty()) return Ok();
+  return Error("unknown command " + text::Quote(left[0]) + " for " + text::Quote(command.CommandPath()) +
+               Suggestions(command, left[0]));
+}
+
+}  // namespace
+
+Result<FoundCommand> Find(Command& root, const std::vector<std::string>& words) {
+  FoundCommand found = FindCommand(root, words);
+  Status leftover = CheckLeftoverWords(*found.command, found.words);
+  if (!leftover) return leftover.error();
+  return found;
+}
+
+namespace {
+
+struct Outcome {
+  Status status;
+  bool help = false;
+};
+
+Outcome Execute(Command& command, const std::vector<std::string>& words) {
+  command.AddHelpFlag();
+  FlagSet flags = command.Flags();
+  auto positional = flags.Parse(words);
+  if (!positional) return {positional.error()};
+  if (*flags.GetBool("help") || !command.Runnable()) return {Ok(), true};
+  return {command.handler()(command, *positional)};
+}
+
+}  // namespace
+
+int Run(Command& root, const std::vector<std::string>& words) {
+  auto found = Find(root, words);
+  if (!found) {
+    // Only the root refuses words, so the usage hint names the root.
+    log::WriteStderr("Error: " + found.error().message() + "\n");
+    log::WriteStderr("Run '" + root.CommandPath() + " --help' for usage.\n");
+    return 1;
+  }
+  Outcome outcome = Execute(*found->command, found->words);
+  if (outcome.help) {
+    log::WriteStdout(HelpText(*found->command));
+    return 0;
+  }
+  if (!outcome.status) {
+    log::WriteStderr("Error: " + outcome.status.error().message() + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zorvan::cmd

@@ -1,0 +1,116 @@
+#include "text/quote.h"
+
+#include <cstdint>
+
+namespace zorvan::text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
+// bytes there are not valid UTF-8.
+size_t DecodeRune(std::string_view text, size_t i, char32_t& rune) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    rune = b0;
+    return 1;
+  }
+  size_t length;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, rune = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, rune = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, rune = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    rune = (rune << 6) | (byte(i + k) & 0x3F);
+  }
+  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Separators, format characters and other code points that are not shown as
+// they are.
+bool IsPrintable(char32_t rune) {
+  if (rune < 0x20 || rune == 0x7F) return false;
+  if (rune >= 0x80 && rune <= 0xA0) return false;
+  if (rune == 0xAD || rune == 0x1680 || rune == 0x180E) return false;
+  if (rune >= 0x2000 && rune <= 0x200F) return false;
+  if (rune >= 0x2028 && rune <= 0x202F) return false;
+  if (rune >= 0x205F && rune <= 0x206F) return false;
+  if (rune == 0x3000 || rune == 0xFEFF) return false;
+  if (rune >= 0xFFF9 && rune <= 0xFFFB) return false;
+  if (rune == 0xFFFE || rune == 0xFFFF) return false;
+  if (rune >= 0xE000 && rune <= 0xF8FF) return false;
+  if (rune >= 0xF0000) return false;
+  return true;
+}
+
+void AppendHexEscape(std::string& out, char prefix, uint32_t value, int digits) {
+  out += '\\';
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    char32_t rune;
+    const size_t length = DecodeRune(text, i, rune);
+    if (length == 0) {
+      AppendHexEscape(out, 'x', static_cast<unsigned char>(text[i]), 2);
+      ++i;
+      continue;
+    }
+    switch (rune) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (IsPrintable(rune)) {
+          out.append(text.substr(i, length));
+        } else if (rune < 0x80) {
+          AppendHexEscape(out, 'x', rune, 2);
+        } else if (rune < 0x10000) {
+          AppendHexEscape(out, 'u', rune, 4);
+        } else {
+          AppendHexEscape(out, 'U', rune, 8);
+        }
+    }
+    i += length;
+  }
+  out += '"';
+  return out;
+}
+
+bool CanBackquote(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t rune;
+    const size_t length = DecodeRune(text, i, rune);
+    if (length == 0) return false;
+    if (rune == '`' || rune == 0xFEFF) return false;
+    if (rune < 0x20 && rune != '\t') return false;
+    if (rune == 0x7F) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace zorvan::text
