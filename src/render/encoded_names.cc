@@ -1,5 +1,9 @@
 #include "render/encoded_names.h"
 
+// The one-shot digest of OpenSSL 3 loads its providers and configuration
+// first, which costs more than the whole rest of `zorvanctl encode`; the
+// direct SHA-256 functions do not.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
 namespace zorvan::render {
@@ -14,7 +18,10 @@ std::string_view Cut(std::string_view name) { return name.substr(0, kNameCut); }
 
 std::string shortSha(std::string_view text) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  SHA256_CTX context;
+  SHA256_Init(&context);
+  SHA256_Update(&context, text.data(), text.size());
+  SHA256_Final(digest, &context);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (size_t i = 0; out.size() < kShortShaLength; ++i) {

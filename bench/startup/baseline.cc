@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "Version: baseline\n";
+  return 0;
+}
