@@ -1,0 +1,71 @@
+#include "cluster/exit_text.h"
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+
+namespace zorvan::cluster {
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGHUP: return "hangup";
+    case SIGINT: return "interrupt";
+    case SIGQUIT: return "quit";
+    case SIGILL: return "illegal instruction";
+    case SIGTRAP: return "trace/breakpoint trap";
+    case SIGABRT: return "aborted";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "floating point exception";
+    case SIGKILL: return "killed";
+    case SIGUSR1: return "user defined signal 1";
+    case SIGSEGV: return "segmentation fault";
+    case SIGUSR2: return "user defined signal 2";
+    case SIGPIPE: return "broken pipe";
+    case SIGALRM: return "alarm clock";
+    case SIGTERM: return "terminated";
+    case SIGSTKFLT: return "stack fault";
+    case SIGCHLD: return "child exited";
+    case SIGCONT: return "continued";
+    case SIGSTOP: return "stopped (signal)";
+    case SIGTSTP: return "stopped";
+    case SIGTTIN: return "stopped (tty input)";
+    case SIGTTOU: return "stopped (tty output)";
+    case SIGURG: return "urgent I/O condition";
+    case SIGXCPU: return "CPU time limit exceeded";
+    case SIGXFSZ: return "file size limit exceeded";
+    case SIGVTALRM: return "virtual timer expired";
+    case SIGPROF: return "profiling timer expired";
+    case SIGWINCH: return "window changed";
+    case SIGIO: return "I/O possible";
+    case SIGPWR: return "power failure";
+    case SIGSYS: return "bad system call";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}
+
+std::string DescribeWaitStatus(int wait_status) {
+  if (WIFEXITED(wait_status)) return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+  if (WIFSIGNALED(wait_status)) {
+    std::string text = "signal: " + SignalName(WTERMSIG(wait_status));
+    if (WCOREDUMP(wait_status)) text += " (core dumped)";
+    return text;
+  }
+  return "exit status unknown";
+}
+
+std::string ErrnoText(int error_number) {
+  char buffer[256];
+  // GNU strerror_r may return a static text instead of filling the buffer.
+  std::string text = ::strerror_r(error_number, buffer, sizeof buffer);
+  // The messages use the lower-case form ("broken pipe"), except for names
+  // that begin with an acronym ("I/O error" stays as it is).
+  if (text.size() >= 2 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::islower(static_cast<unsigned char>(text[1]))) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
+
+}  // namespace zorvan::cluster

@@ -1,0 +1,181 @@
+#include "cluster/kubectl.h"
+
+#include "cluster/process.h"
+#include "log/output.h"
+
+namespace zorvan::cluster {
+namespace {
+
+constexpr std::string_view kNoMatchesForKind = "no matches for kind";
+
+// The wording of one client's runner messages.
+struct ClientWords {
+  std::string_view program;      // "kubectl"
+  std::string_view path_advice;  // "" or " (please make sure oc is in the PATH)"
+};
+
+constexpr ClientWords kKubectlWords{"kubectl", ""};
+constexpr ClientWords kOcWords{"oc", " (please make sure oc is in the PATH)"};
+
+Error DescribeFailure(const ClientWords& words, const RunFailure& failure) {
+  std::string context;
+  switch (failure.step) {
+    case RunStep::kStdoutPipe:
+      context = "unable to get " + std::string(words.program) + " command stdout";
+      break;
+    case RunStep::kStderrPipe:
+      context = "unable to get " + std::string(words.program) + " command stderr";
+      break;
+    case RunStep::kStdinPipe:
+      context = "unable to get " + std::string(words.program) + " command stdin";
+      break;
+    case RunStep::kStart: context = "unable to start " + std::string(words.program) + " command"; break;
+    case RunStep::kWriteInput:
+      context = "unable to write stdin to " + std::string(words.program) + " command";
+      break;
+    case RunStep::kCloseInput:
+      context = "error closing stdin for " + std::string(words.program) + " command";
+      break;
+    case RunStep::kExit:
+      return failure.cause.Wrap("error applying k8s config via " + std::string(words.program) + ": ");
+  }
+  context += words.path_advice;
+  context += ": ";
+  return failure.cause.Wrap(context);
+}
+
+Status PrintYaml(std::string_view manifest) {
+  if (!log::WriteStdout(manifest) || !log::WriteStdout("\n")) return Error("unable to print yaml config");
+  return Ok();
+}
+
+bool Contains(std::string_view line, std::string_view part) {
+  return line.find(part) != std::string_view::npos;
+}
+
+// The streaming run shared by kubectl and oc: echoes the child's lines, lets
+// the tolerance filters mark the run as tolerated, and decides the outcome.
+Status RunStreaming(const ClientWords& words, const std::vector<std::string>& argv, std::string_view manifest,
+                    std::string_view dryRun, bool tolerate_not_found_errors) {
+  bool tolerated = false;
+  const bool client_dry_run = IsClientDryRun(dryRun);
+  LineFilter stdout_filter;
+  if (client_dry_run) {
+    stdout_filter = [&tolerated](std::string_view line) {
+      if (!Contains(line, kNoMatchesForKind)) return true;
+      tolerated = true;
+      return false;
+    };
+  }
+  LineFilter stderr_filter = stdout_filter;
+  if (tolerate_not_found_errors) {
+    stderr_filter = [&tolerated, client_dry_run](std::string_view line) {
+      if ((client_dry_run && Contains(line, kNoMatchesForKind)) || Contains(line, "NotFound")) {
+        tolerated = true;
+        return false;
+      }
+      return true;
+    };
+  }
+
+  EchoedRun run = RunEchoingLines(argv, manifest, stdout_filter, stderr_filter);
+  if (run.outcome && run.outcome->step != RunStep::kExit) return DescribeFailure(words, *run.outcome);
+  const std::string program(words.program);
+  if (run.stdout_read_error) {
+    log::WriteStderr("error reading " + program + " stdout: " + run.stdout_read_error->message() + "\n");
+  }
+  if (run.stderr_read_error) {
+    log::WriteStderr("error reading " + program + " stderr: " + run.stderr_read_error->message() + "\n");
+  }
+  if (run.outcome && !tolerated) return DescribeFailure(words, *run.outcome);
+  return Ok();
+}
+
+// The internal runner behind the kubectl wrappers.
+Status kubectlExec(std::vector<std::string> args, std::string_view manifest, std::string_view dryRun,
+                   bool printYaml, bool validate) {
+  if (printYaml) {
+    if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
+  }
+  args.insert(args.begin(), "kubectl");
+  args.emplace_back("--timeout=3m");
+  if (!validate) args.emplace_back("--validate=false");
+  if (!dryRun.empty()) args.push_back("--dry-run=" + std::string(dryRun));
+  args.emplace_back("-f");
+  args.emplace_back("-");
+  return RunStreaming(kKubectlWords, args, manifest, dryRun, false);
+}
+
+std::string VerbosityArgument(int verbosity) {
+  return "-v=" + std::to_string(verbosity);
+}
+
+}  // namespace
+
+bool IsClientDryRun(std::string_view dryRun) {
+  return dryRun == "true" || dryRun == "client";
+}
+
+Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
+                    int verbosity) {
+  return kubectlExec({"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml, validate);
+}
+
+Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
+                                   bool validate, int verbosity) {
+  if (!dryRun.empty()) return KubectlApply(manifest, dryRun, printYaml, validate, verbosity);
+  return kubectlExec({"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)}, manifest,
+                     dryRun, printYaml, validate);
+}
+
+Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity) {
+  return kubectlExec({"delete", "--ignore-not-found", VerbosityArgument(verbosity)}, manifest, dryRun,
+                     printYaml, true);
+}
+
+Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
+              bool printYaml) {
+  if (printYaml) {
+    if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
+  }
+  std::vector<std::string> argv;
+  argv.reserve(args.size() + 5);
+  argv.emplace_back("oc");
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!dryRun.empty()) {
+    argv.push_back("--dry-run=" + std::string(dryRun));
+    argv.emplace_back("--validate=false");
+  }
+  if (!manifest.empty()) {
+    argv.emplace_back("-f");
+    argv.emplace_back("-");
+  }
+  return RunStreaming(kOcWords, argv, manifest, dryRun, true);
+}
+
+KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args) {
+  std::vector<std::string> argv;
+  argv.reserve(args.size() + 2);
+  argv.emplace_back("kubectl");
+  argv.emplace_back(verb);
+  argv.insert(argv.end(), args.begin(), args.end());
+  CapturedRun run = RunCapturing(argv);
+  KubectlOutput result{std::move(run.out), Ok()};
+  if (run.outcome) result.status = Error(run.outcome->cause.message() + ": " + run.err);
+  return result;
+}
+
+Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun) {
+  std::vector<std::string> argv;
+  argv.reserve(pairs.size() + 2);
+  argv.emplace_back("kubectl");
+  argv.emplace_back("wait");
+  for (const auto& [name, value] : pairs) argv.push_back(value.empty() ? name : name + "=" + value);
+  if (IsClientDryRun(dryRun)) return Ok();
+  RunOutcome outcome = RunPassingThrough(argv);
+  if (!outcome) return Ok();
+  if (outcome->step == RunStep::kExit) return outcome->cause.Wrap("error applying k8s config via kubectl: ");
+  return outcome->cause.Wrap("unable to start kubectl command: ");
+}
+
+}  // namespace zorvan::cluster

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "result/result.h"
+
+namespace zorvan::cluster {
+
+// Pipes a manifest stream into `kubectl apply`, echoing kubectl's output
+// lines to standard error. dryRun is passed on as "--dry-run=<value>" when
+// non-empty; with printYaml the manifest is first written to standard
+// output; without validate "--validate=false" is passed.
+Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
+                    int verbosity);
+
+// As KubectlApply, as a server-side apply that takes over conflicting fields;
+// a dry run is always a plain apply.
+Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
+                                   bool validate, int verbosity);
+
+// Pipes a manifest stream into `kubectl delete --ignore-not-found`.
+Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity);
+
+// Pipes a manifest stream into `oc` with the given leading arguments ("apply"
+// or "delete"). Objects that are already gone do not fail the run.
+Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
+              bool printYaml);
+
+struct KubectlOutput {
+  std::string output;  // what kubectl wrote on its standard output
+  Status status;       // on failure: "<exit failure>: <kubectl's error-stream text>"
+};
+
+// Runs `kubectl <verb> <args...>` and collects its output without echoing it.
+KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args);
+
+// Runs `kubectl wait` with one argument per pair ("name=value", or the name
+// alone for an empty value), its output going to standard error. A
+// client-side dry run starts nothing.
+Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun);
+
+// True for the dry-run values that ask for a client-side dry run.
+bool IsClientDryRun(std::string_view dryRun);
+
+}  // namespace zorvan::cluster

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result/result.h"
+
+namespace zorvan::cluster {
+
+// The child processes of the program: started without a shell from an
+// argument vector whose first entry is looked up on $PATH, with our
+// environment and working directory, and always waited for.
+
+// Where a run failed. The callers put their own words around the cause.
+enum class RunStep {
+  kStdoutPipe,  // setting up the pipe of the child's standard output
+  kStderrPipe,
+  kStdinPipe,
+  kStart,       // lookup on $PATH or start of the program
+  kWriteInput,  // writing the input text
+  kCloseInput,  // closing the child's standard input
+  kExit,        // the child ended unsuccessfully ("exit status 1")
+};
+
+struct RunFailure {
+  RunStep step;
+  Error cause;
+};
+
+// Empty when the child was started, fed and ended with status 0.
+using RunOutcome = std::optional<RunFailure>;
+
+// Decides for one line of the child's output whether it is echoed to our
+// standard error. An empty filter echoes every line.
+using LineFilter = std::function<bool(std::string_view line)>;
+
+struct EchoedRun {
+  RunOutcome outcome;
+  // Why reading a stream stopped early, such as an over-long line; the rest
+  // of that stream was read and discarded.
+  std::optional<Error> stdout_read_error;
+  std::optional<Error> stderr_read_error;
+};
+
+// Writes `input` to the child's standard input and closes it, and echoes
+// the child's output lines to our standard error: every output line as it
+// arrives, then every error-stream line (those that arrive earlier are held
+// back until the output stream ends). Lines are cut by LineSplitter. After a
+// failure to write or close the input nothing more is read or echoed.
+EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view input,
+                          const LineFilter& stdout_filter, const LineFilter& stderr_filter);
+
+struct CapturedRun {
+  RunOutcome outcome;
+  std::string out;
+  std::string err;
+};
+
+// Runs with no input and collects both output streams, each on its own.
+CapturedRun RunCapturing(const std::vector<std::string>& argv);
+
+struct CombinedRun {
+  RunOutcome outcome;
+  std::string text;  // both streams, in the order the child wrote them
+};
+
+// Runs with no input and collects both output streams together.
+CombinedRun RunCapturingCombined(const std::vector<std::string>& argv);
+
+// Runs with no input; the child's standard output and standard error both go
+// straight to our standard error.
+RunOutcome RunPassingThrough(const std::vector<std::string>& argv);
+
+}  // namespace zorvan::cluster

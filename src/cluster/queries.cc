@@ -1,0 +1,206 @@
+#include "cluster/queries.h"
+
+#include "cluster/json_read.h"
+#include "cluster/process.h"
+
+namespace zorvan::cluster {
+namespace {
+
+using nlohmann::json;
+
+std::string KindOf(const json& value) {
+  switch (value.type()) {
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "a list";
+    case json::value_t::string: return "a string";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::null: return "null";
+    default: return "a number";
+  }
+}
+
+// Typed reading of a kubectl list: members that are absent or null read as
+// empty; members of the wrong type fail the whole list. `path` names the
+// value in errors.
+Status ExpectObject(const json& value, const std::string& path) {
+  if (value.is_object() || value.is_null()) return Ok();
+  return Error(path + ": expected an object, got " + KindOf(value));
+}
+
+Status ReadTextMember(const json& object, const char* key, const std::string& path, std::string& out) {
+  const json* member = Member(object, key);
+  if (member == nullptr || member->is_null()) return Ok();
+  if (!member->is_string()) return Error(path + "." + key + ": expected a string, got " + KindOf(*member));
+  out = member->get<std::string>();
+  return Ok();
+}
+
+// The list member `key`; null when it is absent or null.
+Result<const json*> ReadListMember(const json& object, const char* key, const std::string& path) {
+  const json* member = Member(object, key);
+  if (member == nullptr || member->is_null()) return static_cast<const json*>(nullptr);
+  if (!member->is_array()) return Error(path + "." + key + ": expected a list, got " + KindOf(*member));
+  return member;
+}
+
+Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view failure_context) {
+  CombinedRun run = RunCapturingCombined(argv);
+  if (run.outcome) return run.outcome->cause.Wrap(failure_context);
+  Result<json> parsed = ParseJson(run.text);
+  if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
+  return parsed;
+}
+
+Result<std::vector<Pod>> ReadPods(const json& list) {
+  std::vector<Pod> pods;
+  if (Status ok = ExpectObject(list, "pod list"); !ok.ok()) return ok.error();
+  Result<const json*> items = ReadListMember(list, "items", "pod list");
+  if (!items.ok()) return items.error();
+  if (*items == nullptr) return pods;
+  pods.reserve((*items)->size());
+  for (size_t i = 0; i < (*items)->size(); ++i) {
+    const json& item = (**items)[i];
+    const std::string path = "items[" + std::to_string(i) + "]";
+    Pod pod;
+    if (Status ok = ExpectObject(item, path); !ok.ok()) return ok.error();
+    if (const json* metadata = Member(item, "metadata"); metadata != nullptr) {
+      const std::string meta_path = path + ".metadata";
+      Status ok = ExpectObject(*metadata, meta_path);
+      if (ok.ok()) ok = ReadTextMember(*metadata, "name", meta_path, pod.name);
+      if (ok.ok()) ok = ReadTextMember(*metadata, "namespace", meta_path, pod.namespace_name);
+      if (!ok.ok()) return ok.error();
+    }
+    if (const json* status = Member(item, "status"); status != nullptr) {
+      const std::string status_path = path + ".status";
+      if (Status ok = ExpectObject(*status, status_path); !ok.ok()) return ok.error();
+      Result<const json*> conditions = ReadListMember(*status, "conditions", status_path);
+      if (!conditions.ok()) return conditions.error();
+      if (*conditions != nullptr) {
+        for (size_t c = 0; c < (*conditions)->size(); ++c) {
+          const json& entry = (**conditions)[c];
+          const std::string entry_path = status_path + ".conditions[" + std::to_string(c) + "]";
+          PodCondition condition;
+          Status ok = ExpectObject(entry, entry_path);
+          if (ok.ok()) ok = ReadTextMember(entry, "type", entry_path, condition.type);
+          if (ok.ok()) ok = ReadTextMember(entry, "status", entry_path, condition.status);
+          if (ok.ok()) ok = ReadTextMember(entry, "reason", entry_path, condition.reason);
+          if (!ok.ok()) return ok.error();
+          pod.conditions.push_back(std::move(condition));
+        }
+      }
+    }
+    pods.push_back(std::move(pod));
+  }
+  return pods;
+}
+
+Result<std::vector<std::string>> ReadDeploymentNames(const json& list) {
+  std::vector<std::string> names;
+  if (Status ok = ExpectObject(list, "deployment list"); !ok.ok()) return ok.error();
+  Result<const json*> items = ReadListMember(list, "items", "deployment list");
+  if (!items.ok()) return items.error();
+  if (*items == nullptr) return names;
+  names.reserve((*items)->size());
+  for (size_t i = 0; i < (*items)->size(); ++i) {
+    const json& item = (**items)[i];
+    const std::string path = "items[" + std::to_string(i) + "]";
+    std::string name;
+    if (Status ok = ExpectObject(item, path); !ok.ok()) return ok.error();
+    if (const json* metadata = Member(item, "metadata"); metadata != nullptr) {
+      Status ok = ExpectObject(*metadata, path + ".metadata");
+      if (ok.ok()) ok = ReadTextMember(*metadata, "name", path + ".metadata", name);
+      if (!ok.ok()) return ok.error();
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// A reference passes a filter when the filter is empty, the reference's
+// field is not a text, or the two are equal.
+bool Passes(const json& reference, const char* key, std::string_view filter) {
+  const std::string* value = Text(Member(reference, key));
+  return value == nullptr || filter.empty() || *value == filter;
+}
+
+}  // namespace
+
+Status KubectlCheckNamespace(std::string_view namespace_name) {
+  CombinedRun run = RunCapturingCombined(
+      {"kubectl", "get", "ns", std::string(namespace_name), "-o", "jsonpath='{.status.phase}'"});
+  if (run.text.find("NotFound") != std::string::npos) {
+    const std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
+    return Error("unable to validate namespace readiness: " + failure + ": " + run.text);
+  }
+  if (run.text.find("Terminating") != std::string::npos) return Error("namespace status is Terminating");
+  return Ok();
+}
+
+Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name) {
+  Result<json> list = RunAndParse({"kubectl", "get", "pods", "-n", std::string(namespace_name), "-o", "json"},
+                                  "error executing 'kubectl get pods' command: ");
+  if (!list.ok()) return list.error();
+  Result<std::vector<Pod>> pods = ReadPods(*list);
+  if (!pods.ok()) return pods.error().Wrap("unable to parse kubectl json output: ");
+  return pods;
+}
+
+Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name) {
+  Result<json> list =
+      RunAndParse({"kubectl", "get", "deployments", "-n", std::string(namespace_name), "-o", "json"},
+                  "error executing 'kubectl get deployment' command: ");
+  if (!list.ok()) return list.error();
+  Result<std::vector<std::string>> names = ReadDeploymentNames(*list);
+  if (!names.ok()) return names.error().Wrap("unable to parse kubectl json output: ");
+  return names;
+}
+
+Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
+                                                         std::string_view namespace_name,
+                                                         std::string_view owner_api_version,
+                                                         std::string_view owner_kind) {
+  Result<json> parsed =
+      RunAndParse({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name), "-o", "json"},
+                  "error executing 'kubectl get " + std::string(kind) + "' command: ");
+  if (!parsed.ok()) return parsed.error();
+  const json& list = *parsed;
+  if (!list.is_null() && !list.is_object()) {
+    return Error("unable to parse kubectl json output: expected an object, got " + KindOf(list));
+  }
+  std::vector<std::string> names;
+  const json* items = Member(list, "items");
+  if (items == nullptr || !items->is_array()) return names;
+  const bool no_filter = owner_api_version.empty() && owner_kind.empty();
+  for (const json& item : *items) {
+    const json* metadata = Member(item, "metadata");
+    const std::string* name = metadata == nullptr ? nullptr : Text(Member(*metadata, "name"));
+    if (name == nullptr) continue;
+    if (no_filter) {
+      names.push_back(*name);
+      continue;
+    }
+    const json* references = Member(*metadata, "ownerReferences");
+    if (references == nullptr || !references->is_array()) continue;
+    for (const json& reference : *references) {
+      if (!reference.is_object()) continue;
+      if (!Passes(reference, "apiVersion", owner_api_version) || !Passes(reference, "kind", owner_kind))
+        continue;
+      names.push_back(*name);
+    }
+  }
+  return names;
+}
+
+Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name) {
+  std::vector<std::string> argv{"kubectl", "delete", std::string(kind), std::string(name),
+                                "--ignore-not-found"};
+  if (!namespace_name.empty()) {
+    argv.emplace_back("-n");
+    argv.emplace_back(namespace_name);
+  }
+  RunOutcome outcome = RunPassingThrough(argv);
+  if (outcome) return outcome->cause;
+  return Ok();
+}
+
+}  // namespace zorvan::cluster

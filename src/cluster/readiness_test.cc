@@ -1,0 +1,216 @@
+#include "cluster/readiness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cluster/stand_in_fixture.h"
+#include "log/logger.h"
+
+namespace zorvan::cluster {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string PodJson(const std::string& namespace_name, const std::string& name,
+                    const std::string& conditions) {
+  return R"({"metadata":{"name":")" + name + R"(","namespace":")" + namespace_name +
+         R"("},"status":{"conditions":[)" + conditions + "]}}";
+}
+
+std::string PodList(const std::vector<std::string>& pods) {
+  std::string out = "{\"items\":[";
+  for (size_t i = 0; i < pods.size(); ++i) out += (i == 0 ? "" : ",") + pods[i];
+  return out + "]}";
+}
+
+class ReadinessTest : public StandInTest {
+ protected:
+  // Lets the four pod queries of the report answer with these lists.
+  void PodLists(const std::vector<std::string>& lists) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      WriteFile("pods" + std::to_string(i), lists[i]);
+      Script("kubectl", "out-file pods" + std::to_string(i) + "\n", static_cast<int>(i));
+    }
+  }
+  Status Report(std::string_view format) {
+    CapturedFd err(STDERR_FILENO);
+    Status status = KubectlCheckReady("apps", format);
+    stderr_ = err.Finish();
+    return status;
+  }
+  std::string stderr_;
+};
+
+TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
+  const std::string ready = R"({"type":"ContainersReady","status":"True"})";
+  PodLists({
+      PodList({PodJson("cert-manager", "cm", ready)}),
+      PodList({PodJson("istio-system", "job",
+                       R"({"type":"ContainersReady","status":"False","reason":"PodCompleted"})"),
+               PodJson("istio-system", "pending", R"({"type":"PodScheduled","status":"False"})")}),
+      PodList({}),
+      PodList({PodJson("apps", "crash",
+                       R"({"type":"Ready","status":"False","reason":"X"},)"
+                       R"({"type":"ContainersReady","status":"False","reason":"ContainersNotReady"})"),
+               PodJson("apps", "odd<&>", R"({"type":"ContainersReady","status":"Unknown"})")}),
+  });
+  Status plain = Report("json");
+  EXPECT_EQ(plain.error().message(),
+            "one or more pods is not ready: "
+            R"([{"namespace":"apps","pod":"crash","reason":"ContainersNotReady","status":"False"},)"
+            R"({"namespace":"apps","pod":"odd\u003c\u0026\u003e","reason":"","status":"Unknown"}])");
+  EXPECT_EQ(stderr_, "");
+  EXPECT_THAT(Args("kubectl", 0), ElementsAre("get", "pods", "-n", "cert-manager", "-o", "json"));
+  EXPECT_THAT(Args("kubectl", 1), ElementsAre("get", "pods", "-n", "istio-system", "-o", "json"));
+  EXPECT_THAT(Args("kubectl", 2), ElementsAre("get", "pods", "-n", "zorvan-system", "-o", "json"));
+  EXPECT_THAT(Args("kubectl", 3), ElementsAre("get", "pods", "-n", "apps", "-o", "json"));
+
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  ASSERT_TRUE(Report("junit").ok());
+  EXPECT_EQ(
+      stderr_,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"5\" failures=\"2\" "
+      "name=\"velm-internal/zorvan-mivra-setup\">"
+      "<testcase classname=\"apps\" name=\"crash\" status=\"False\"><error message=\"ContainersNotReady\"/>"
+      "</testcase>"
+      "<testcase classname=\"apps\" name=\"odd&lt;&amp;&gt;\" status=\"Unknown\"><error message=\"\"/>"
+      "</testcase></testsuite></testsuites>");
+
+  // Only the exact word "junit" asks for the document.
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  EXPECT_FALSE(Report("Junit").ok());
+  EXPECT_EQ(stderr_, "");
+}
+
+TEST_F(ReadinessTest, ReportWithoutNotReadyPods) {
+  Script("kubectl", "out {\"items\":[]}\n");
+  EXPECT_TRUE(Report("json").ok());
+  EXPECT_EQ(stderr_, "");
+  ASSERT_TRUE(Report("junit").ok());
+  EXPECT_EQ(stderr_,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"0\" failures=\"0\" "
+            "name=\"velm-internal/zorvan-mivra-setup\"></testsuite></testsuites>");
+}
+
+TEST_F(ReadinessTest, ReportCountsTheGivenNamespaceTwiceWhenItRepeatsOne) {
+  Script("kubectl", "out " + PodList({PodJson("zorvan-system", "p", "")}) + "\n");
+  CapturedFd err(STDERR_FILENO);
+  EXPECT_TRUE(KubectlCheckReady("zorvan-system", "junit").ok());
+  EXPECT_THAT(err.Finish(), HasSubstr("tests=\"4\" failures=\"0\""));
+}
+
+TEST_F(ReadinessTest, ReportGoesOnWithoutNamespacesThatCannotBeListed) {
+  PodLists({"garbage", PodList({PodJson("istio-system", "p", "")}), "", PodList({})});
+  Script("kubectl", "exit 1\n", 2);
+  ASSERT_TRUE(Report("junit").ok());
+  EXPECT_THAT(stderr_, HasSubstr("tests=\"1\" failures=\"0\""));
+}
+
+TEST_F(ReadinessTest, IsRunningVerdicts) {
+  struct Case {
+    const char* name;
+    const char* output;
+    bool running;
+    const char* debug_status;  // empty: no debug line
+  } cases[] = {
+      {"not found", "", true, ""},
+      {"empty object", "{}", true, ""},
+      {"state Running", R"({"status":{"state":"Running"}})", true, "Running"},
+      {"state complete", R"({"status":{"state":"complete"}})", true, "complete"},
+      {"state creating", R"({"status":{"state":"creating"}})", false, "creating"},
+      {"no status", R"({"metadata":{}})", false, ""},
+      {"status not an object", R"({"status":"up"})", false, ""},
+      {"available then progressing",
+       R"({"status":{"conditions":[{"type":"Available","status":"True"},{"type":"Progressing","status":"True"}]}})",
+       true, "Available"},
+      {"progressing then available",
+       R"({"status":{"conditions":[{"type":"Progressing","status":"True"},{"type":"Available","status":"True"}]}})",
+       true, "Available"},
+      {"not available",
+       R"({"status":{"conditions":[{"type":"Available","status":"False"},{"type":"Progressing","status":"True"}]}})",
+       false, ""},
+      {"only progressing", R"({"status":{"conditions":[{"type":"Progressing","status":"True"}]}})", false,
+       ""},
+      {"no conditions", R"({"status":{"conditions":[]}})", false, ""},
+      {"malformed condition", R"({"status":{"conditions":[{"type":"Available"},"x"]}})", false, ""},
+  };
+  log::DebugEnabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("resource", c.output);
+    Script("kubectl", "out-file resource\n");
+    CapturedFd err(STDERR_FILENO);
+    Result<bool> running = IsRunning("deployment", "zorvan-system", "manager");
+    const std::string debug = err.Finish();
+    ASSERT_TRUE(running.ok()) << running.error().message();
+    EXPECT_EQ(*running, c.running);
+    if (*c.debug_status == '\0') {
+      EXPECT_EQ(debug, "");
+    } else {
+      EXPECT_THAT(debug,
+                  ::testing::MatchesRegex("DEBUG readiness\\.cc:[0-9]+  - kubectl -n zorvan-system get "
+                                          "deployment/manager, status: " +
+                                          std::string(c.debug_status) + "\n"));
+    }
+  }
+  log::DebugEnabled = false;
+  EXPECT_THAT(Args("kubectl"), ElementsAre("get", "deployment", "-n", "zorvan-system", "manager", "-o",
+                                           "json", "--ignore-not-found"));
+}
+
+TEST_F(ReadinessTest, ComponentChecks) {
+  struct Case {
+    const char* name;
+    std::function<Status()> check;
+    std::vector<std::string> args;
+    const char* not_running;
+  } cases[] = {
+      {"controller",
+       [] { return CheckReadyController(); },
+       {"get", "deployment", "-n", "zorvan-system", "zorvan-controller-manager", "-o", "json",
+        "--ignore-not-found"},
+       "ready check failed: zorvan-controller-manager is not running"},
+      {"datastore",
+       [] { return CheckReadyDatastore("apps"); },
+       {"get", "zorvandatastore", "-n", "apps", "default", "-o", "json", "--ignore-not-found"},
+       "ready check failed: zorvandatastore default is not running"},
+      {"telemetry",
+       [] { return CheckReadyTelemetry("apps"); },
+       {"get", "zorvantelemetry", "-n", "apps", "zorvan-telemetry", "-o", "json", "--ignore-not-found"},
+       "ready check failed: zorvantelemetry zorvan-telemetry is not running"},
+      {"redis",
+       [] { return CheckReadyRedis("apps"); },
+       {"get", "zorvanredis", "-n", "apps", "default", "-o", "json", "--ignore-not-found"},
+       "ready check failed: zorvanredis default is not running"},
+      {"organization",
+       [] { return CheckReadyOrg("apps", "org-1a2b"); },
+       {"get", "zorvanorganization", "-n", "apps", "org-1a2b", "-o", "json", "--ignore-not-found"},
+       "ready check failed: zorvanorganization org-1a2b is not running"},
+      {"environment",
+       [] { return CheckReadyEnv("apps", "env-3c4d"); },
+       {"get", "zorvanenvironment", "-n", "apps", "env-3c4d", "-o", "json", "--ignore-not-found"},
+       "ready check failed: zorvanenvironment env-3c4d is not running"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script("kubectl", "out {\"status\":{\"state\":\"Running\"}}\n");
+    EXPECT_TRUE(c.check().ok());
+    EXPECT_EQ(Args("kubectl", Calls("kubectl") - 1), c.args);
+    Script("kubectl", "out {\"status\":{\"state\":\"creating\"}}\n");
+    EXPECT_EQ(c.check().error().message(), c.not_running);
+  }
+
+  Script("kubectl", "err Unauthorized\\n\nexit 1\n");
+  EXPECT_EQ(
+      CheckReadyEnv("apps", "env-3c4d").error().message(),
+      "ready check failed: error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: exit "
+      "status 1");
+  Script("kubectl", "out {oops\n");
+  EXPECT_THAT(CheckReadyRedis("apps").error().message(),
+              ::testing::StartsWith("ready check failed: unable to parse kubectl json output: "));
+}
+
+}  // namespace
+}  // namespace zorvan::cluster

@@ -1,0 +1,182 @@
+// A stand-in for the cluster clients, for tests and benchmarks. Installed
+// under the names of the real programs, it records each call in the folder
+// named by ZORVAN_STAND_IN_DIR and plays back a script found there:
+//
+//   <name>.calls            number of calls so far
+//   <name>.<k>.args         arguments of call k, one per line
+//   <name>.<k>.script       what call k does (else <name>.script, else
+//                           "read-input"), one command per line:
+//     read-input            save standard input to <name>.<k>.input
+//     drain-input           read standard input, save its size to
+//                           <name>.<k>.input-size
+//     copy-input            copy standard input to standard output
+//     close-input           close standard input unread
+//     out TEXT / err TEXT   write TEXT (with \n, \r, \t, \\ escapes)
+//     out-file F / err-file F   write the contents of file F of the folder
+//     out-lines N / err-lines N write N bytes as lines of 100 bytes
+//     out-run N             write N bytes of 'y' without a line feed
+//     kill N                end by signal N
+//     exit N                end with status N
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string folder;
+std::string name;
+int call = 0;
+
+std::string Path(const std::string& file) {
+  return folder + "/" + file;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::_Exit(120);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void WriteAll(int fd, const std::string& text) {
+  WriteAll(fd, text.data(), text.size());
+}
+
+// Reads standard input to its end, handing each chunk on.
+template <typename OnChunk>
+void ReadInput(OnChunk&& on_chunk) {
+  std::vector<char> buffer(1 << 20);
+  while (true) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got == 0) return;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::_Exit(121);
+    }
+    on_chunk(buffer.data(), static_cast<size_t>(got));
+  }
+}
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    switch (text[++i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      default: out += text[i];
+    }
+  }
+  return out;
+}
+
+void WriteLines(int fd, size_t bytes) {
+  std::string block;
+  for (int i = 0; i < 1024; ++i) block += std::string(99, 'x') + '\n';
+  while (bytes > 0) {
+    const size_t n = bytes < block.size() ? bytes : block.size();
+    WriteAll(fd, block.data(), n);
+    bytes -= n;
+  }
+}
+
+void Run(const std::string& command, const std::string& argument) {
+  const std::string prefix = name + "." + std::to_string(call);
+  if (command == "read-input") {
+    std::string input;
+    ReadInput([&](const char* data, size_t size) { input.append(data, size); });
+    WriteFile(Path(prefix + ".input"), input);
+  } else if (command == "drain-input") {
+    size_t total = 0;
+    ReadInput([&](const char*, size_t size) { total += size; });
+    WriteFile(Path(prefix + ".input-size"), std::to_string(total));
+  } else if (command == "copy-input") {
+    // Moves the pages from pipe to pipe where it can, copies otherwise.
+    while (true) {
+      const ssize_t moved = ::splice(STDIN_FILENO, nullptr, STDOUT_FILENO, nullptr, 1 << 20, SPLICE_F_MOVE);
+      if (moved == 0) return;
+      if (moved < 0) break;
+    }
+    ReadInput([](const char* data, size_t size) { WriteAll(STDOUT_FILENO, data, size); });
+  } else if (command == "close-input") {
+    ::close(STDIN_FILENO);
+  } else if (command == "out" || command == "err") {
+    WriteAll(command == "out" ? STDOUT_FILENO : STDERR_FILENO, Unescape(argument));
+  } else if (command == "out-file" || command == "err-file") {
+    std::string text;
+    if (!ReadFile(Path(argument), text)) std::_Exit(122);
+    WriteAll(command == "out-file" ? STDOUT_FILENO : STDERR_FILENO, text);
+  } else if (command == "out-lines" || command == "err-lines") {
+    WriteLines(command == "out-lines" ? STDOUT_FILENO : STDERR_FILENO, std::stoull(argument));
+  } else if (command == "out-run") {
+    WriteAll(STDOUT_FILENO, std::string(std::stoull(argument), 'y'));
+  } else if (command == "kill") {
+    const int signal_number = std::stoi(argument);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  } else if (command == "exit") {
+    std::_Exit(std::stoi(argument));
+  } else {
+    std::_Exit(123);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* dir = std::getenv("ZORVAN_STAND_IN_DIR");
+  if (dir == nullptr) return 124;
+  folder = dir;
+  name = argv[0];
+  if (const size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+
+  std::string calls;
+  if (ReadFile(Path(name + ".calls"), calls)) call = std::stoi(calls);
+  WriteFile(Path(name + ".calls"), std::to_string(call + 1));
+
+  std::string args;
+  for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "\n";
+  WriteFile(Path(name + "." + std::to_string(call) + ".args"), args);
+
+  std::string script;
+  if (!ReadFile(Path(name + "." + std::to_string(call) + ".script"), script) &&
+      !ReadFile(Path(name + ".script"), script)) {
+    script = "read-input\n";
+  }
+  std::istringstream lines(script);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const size_t blank = line.find(' ');
+    Run(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
+  }
+  return 0;
+}
