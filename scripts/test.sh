@@ -26,7 +26,7 @@ for fuzzer in build/asan/fuzzers/*; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   area=${name#fuzz_}
-  area=${area%_fuzz}
+  area=${area%%_*}
   work=build/asan/fuzz-corpus/$name
   rm -rf "$work" && mkdir -p "$work"
   if [ -d "fuzz/$area/corpus" ]; then cp -r "fuzz/$area/corpus/." "$work/"; fi

@@ -1,0 +1,52 @@
+#include "cloud/cumora_settings_validation.h"
+
+#include "log/logger.h"
+
+namespace zorvan::cloud {
+namespace {
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+std::string LowerASCII(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+Status ValidateCumoraSettings(const config::Config& cfg, const std::vector<Adjustment>& adjustments) {
+  validationClient client;
+  client.config.ProjectID = cfg.Cumora.ProjectID;
+  client.config.ContractProvider = cfg.ContractProvider;
+  client.config.Org = cfg.Org;
+  client.config.Strict = cfg.ValidateOrg.value_or(true);
+  for (const Adjustment& adjust : adjustments) adjust(client);
+
+  log::Logger(std::string("validating Cumora and Zorvan org settings with strict set to ") +
+              (client.config.Strict ? "true" : "false"));
+
+  if (IsBlank(client.config.ServiceAccountJSON)) {
+    if (Status loaded = loadServiceAccountFile(client, cfg.Watcher.ServiceAccountPath); !loaded)
+      return loaded;
+  }
+  Result<organization> org = client.getOrg();
+  if (!org) return org.error();
+  if (Status valid = client.validateOrg(*org); !valid) return valid;
+  for (const config::Environment& environment : cfg.Environments) {
+    if (Status exists = client.validateEnvironment(*org, environment.Name); !exists) return exists;
+  }
+  return Ok();
+}
+
+Status PlatformValidationGate(const config::Config& cfg, bool clientSideDryRun) {
+  if (clientSideDryRun) return Ok();
+  if (LowerASCII(cfg.Cumora.WorkloadIdentityEnabled) == "true") return Ok();
+  return ValidateCumoraSettings(cfg, {});
+}
+
+}  // namespace zorvan::cloud

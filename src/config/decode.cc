@@ -1,0 +1,647 @@
+#include "config/decode.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "config/field_index.h"
+#include "config/yaml_scalar.h"
+#include "config/yaml_stream.h"
+#include "text/quote.h"
+
+namespace zorvan::config {
+namespace {
+
+using yaml::Cursor;
+using yaml::Item;
+using yaml::ItemType;
+using yaml::Resolved;
+using yaml::ScalarType;
+
+// Ends the decoding with one message; caught in Decoder::Run.
+struct Fatal {
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) {
+  throw Fatal{"yaml: " + std::move(message)};
+}
+
+// Keys already taken at the top level of a mapping that merge keys add to.
+using MergeScope = std::unordered_set<std::string>;
+
+struct Target {
+  Kind kind;
+  const RecordDescription* record;
+  std::string_view named_kind;
+  void* object;
+};
+
+std::string TypeName(const Target& target) {
+  switch (target.kind) {
+    case Kind::kText:
+    case Kind::kOptionalText:
+      return target.named_kind.empty() ? "string" : "config." + std::string(target.named_kind);
+    case Kind::kInteger:
+    case Kind::kOptionalInteger: return "int64";
+    case Kind::kInt32: return "int32";
+    case Kind::kBool:
+    case Kind::kOptionalBool: return "bool";
+    case Kind::kTextMap: return "map[string]string";
+    case Kind::kTextList: return "[]string";
+    case Kind::kRecord:
+    case Kind::kOptionalRecord: return "config." + std::string(target.record->name);
+    case Kind::kRecordList: return "[]config." + std::string(target.record->name);
+  }
+  return "";
+}
+
+// The scalar as the decoder sees it: its tag, and its value under that tag.
+struct Scalar {
+  std::string tag;
+  Resolved resolved;
+  std::string text;  // the value for text fields (Base64-decoded for !!binary)
+};
+
+std::string ExplicitTag(const Item& item) {
+  if (item.tag.empty() || item.tag == "!") return "";
+  return yaml::ShortTag(item.tag);
+}
+
+Scalar Classify(const Item& item) {
+  Scalar scalar;
+  std::string tag = ExplicitTag(item);
+  if (tag == yaml::kStrTag || (tag.empty() && item.quoted)) {
+    scalar.tag = std::string(yaml::kStrTag);
+    scalar.resolved.tag = scalar.tag;
+    scalar.resolved.type = ScalarType::kString;
+    scalar.text = std::string(item.value);
+    return scalar;
+  }
+  yaml::Resolution resolution = yaml::Resolve(tag, item.value);
+  if (resolution.error) Fail(*resolution.error);
+  scalar.resolved = std::move(resolution.value);
+  scalar.tag = tag.empty() ? scalar.resolved.tag : tag;
+  if (tag == yaml::kBinaryTag) {
+    std::optional<std::string> data = yaml::DecodeBase64(item.value);
+    if (!data) Fail("!!binary value contains invalid base64 data");
+    scalar.text = std::move(*data);
+  } else {
+    scalar.text = std::string(item.value);
+  }
+  return scalar;
+}
+
+// A collection's tag: the explicit one, else !!seq or !!map.
+std::string CollectionTag(const Item& item) {
+  std::string tag = ExplicitTag(item);
+  if (!tag.empty()) return tag;
+  return std::string(item.type == ItemType::kSequence ? yaml::kSeqTag : yaml::kMapTag);
+}
+
+bool IsMergeKey(const Item& item) {
+  if (item.type != ItemType::kScalar || item.quoted || item.value != "<<") return false;
+  std::string tag = ExplicitTag(item);
+  return tag.empty() || tag == yaml::kMergeTag;
+}
+
+// Go's conversion of a float64 to int64 on amd64: out-of-range values become
+// the minimum.
+std::optional<int64_t> FloatToInteger(double value) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(value <= kTwoTo63)) return std::nullopt;
+  if (value >= kTwoTo63 || value < -kTwoTo63) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+bool IsExtraBoolean(std::string_view text, bool& value) {
+  static constexpr std::string_view kTrue[] = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
+  static constexpr std::string_view kFalse[] = {"n", "N", "no", "No", "NO", "off", "Off", "OFF"};
+  for (std::string_view spelling : kTrue) {
+    if (text == spelling) return value = true, true;
+  }
+  for (std::string_view spelling : kFalse) {
+    if (text == spelling) return value = false, true;
+  }
+  return false;
+}
+
+// The keys of one mapping, for finding a repeated key in constant time.
+class KeySet {
+ public:
+  struct Key {
+    std::string identity;  // kind letter and text
+    uint32_t line;
+    ItemType type;
+    bool quoted;
+    std::string tag;
+    size_t target;
+    std::string_view text() const { return std::string_view(identity).substr(1); }
+  };
+
+  void Clear() {
+    keys_.clear();
+    by_identity_.clear();
+  }
+
+  // Adds the key; returns the position of an earlier equal key, or -1.
+  long Add(const Item& item) {
+    std::string identity;
+    identity.reserve(item.value.size() + 1);
+    identity += item.type == ItemType::kScalar ? 's' : item.type == ItemType::kAlias ? 'a' : 'c';
+    if (item.type == ItemType::kScalar || item.type == ItemType::kAlias) identity += item.value;
+    if (keys_.size() < kLinearLimit) {
+      for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i].identity == identity) return static_cast<long>(i);
+      }
+    } else {
+      if (by_identity_.empty()) {
+        for (size_t i = 0; i < keys_.size(); ++i) by_identity_.emplace(keys_[i].identity, i);
+      }
+      auto found = by_identity_.find(identity);
+      if (found != by_identity_.end()) return static_cast<long>(found->second);
+      by_identity_.emplace(identity, keys_.size());
+    }
+    keys_.push_back(
+        Key{std::move(identity), item.line, item.type, item.quoted, std::string(item.tag), item.target});
+    return -1;
+  }
+
+  const std::vector<Key>& keys() const { return keys_; }
+
+ private:
+  static constexpr size_t kLinearLimit = 8;
+  std::vector<Key> keys_;
+  std::unordered_map<std::string, size_t> by_identity_;
+};
+
+bool IsPlainNull(std::string_view value) {
+  return value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL";
+}
+
+class Decoder {
+ public:
+  explicit Decoder(std::string_view text) : stream_(text) {}
+
+  Status Run(const RecordDescription& record, void* object);
+
+ private:
+  struct Repeat {
+    size_t first, later;
+    uint32_t first_line, later_line;
+    std::string text;
+  };
+
+  bool Decode(Cursor& cursor, const Item& item, const Target& target, MergeScope* scope);
+  bool DecodeAlias(const Item& item, const Target& target, MergeScope* scope);
+  bool DecodeScalar(const Item& item, const Target& target);
+  bool DecodeMapping(Cursor& cursor, const Item& start, const Target& target, MergeScope* scope);
+  bool DecodeSequence(Cursor& cursor, const Item& start, const Target& target);
+  void ApplyMerge(size_t merge_index, const KeySet& keys, const Target& target, MergeScope* scope);
+  void MergeOne(const Item& item, const Target& target, MergeScope* scope);
+  bool IsNull(const Item& item);
+  bool KeyIsText(const KeySet& keys, size_t i, std::string& text);
+
+  void Count();
+  void TypeError(const Item& item, const std::string& tag, std::string_view value, const Target& target);
+  void Skip(Cursor& cursor, const Item& item) { cursor.SkipRest(item); }
+
+  yaml::Stream stream_;
+  std::vector<std::unique_ptr<KeySet>> key_sets_;  // one per open mapping, reused
+  size_t open_mappings_ = 0;
+  std::vector<std::string> errors_;
+  std::unordered_set<size_t> active_aliases_;
+  long decode_count_ = 0;
+  long alias_count_ = 0;
+  int alias_depth_ = 0;
+  int depth_ = 0;
+};
+
+// Aliases may make up most of a small document but ever less of a large one,
+// which bounds the work an alias bomb can cause by the size of the text.
+double AllowedAliasRatio(long decode_count) {
+  constexpr long kLow = 400000;
+  constexpr long kHigh = 4000000;
+  if (decode_count <= kLow) return 0.99;
+  if (decode_count >= kHigh) return 0.10;
+  return 0.99 - 0.89 * (static_cast<double>(decode_count - kLow) / static_cast<double>(kHigh - kLow));
+}
+
+void Decoder::Count() {
+  ++decode_count_;
+  if (alias_depth_ > 0) ++alias_count_;
+  if (alias_count_ > 100 && decode_count_ > 1000 &&
+      static_cast<double>(alias_count_) / static_cast<double>(decode_count_) >
+          AllowedAliasRatio(decode_count_)) {
+    Fail("document contains excessive aliasing");
+  }
+}
+
+void Decoder::TypeError(const Item& item, const std::string& tag, std::string_view value,
+                        const Target& target) {
+  std::string shown;
+  if (tag != yaml::kSeqTag && tag != yaml::kMapTag) {
+    shown =
+        value.size() > 10 ? " `" + std::string(value.substr(0, 7)) + "...`" : " `" + std::string(value) + "`";
+  }
+  errors_.push_back("line " + std::to_string(item.line) + ": cannot unmarshal " + tag + shown + " into " +
+                    TypeName(target));
+}
+
+bool Decoder::IsNull(const Item& item) {
+  if (item.type == ItemType::kAlias) return IsNull(stream_.At(item.target));
+  if (item.type != ItemType::kScalar) return false;
+  std::string tag = ExplicitTag(item);
+  if (tag.empty()) return !item.quoted && yaml::Resolve("", item.value).value.type == ScalarType::kNull;
+  return tag == yaml::kNullTag;
+}
+
+// Null resets what can be absent; other fields keep their value.
+bool ApplyNull(const Target& target) {
+  switch (target.kind) {
+    case Kind::kOptionalText: static_cast<std::optional<std::string>*>(target.object)->reset(); return true;
+    case Kind::kOptionalInteger: static_cast<std::optional<int64_t>*>(target.object)->reset(); return true;
+    case Kind::kOptionalBool: static_cast<std::optional<bool>*>(target.object)->reset(); return true;
+    case Kind::kOptionalRecord: target.record->containers.optional_reset(target.object); return true;
+    case Kind::kTextMap: static_cast<TextMap*>(target.object)->clear(); return true;
+    case Kind::kTextList: static_cast<std::vector<std::string>*>(target.object)->clear(); return true;
+    case Kind::kRecordList: target.record->containers.list_resize(target.object, 0); return true;
+    default: return false;
+  }
+}
+
+// An optional target made present, as the value it holds.
+Target Present(const Target& target) {
+  Target inner = target;
+  switch (target.kind) {
+    case Kind::kOptionalText: {
+      auto* value = static_cast<std::optional<std::string>*>(target.object);
+      if (!value->has_value()) value->emplace();
+      inner.kind = Kind::kText;
+      inner.object = &**value;
+      break;
+    }
+    case Kind::kOptionalInteger: {
+      auto* value = static_cast<std::optional<int64_t>*>(target.object);
+      if (!value->has_value()) value->emplace(0);
+      inner.kind = Kind::kInteger;
+      inner.object = &**value;
+      break;
+    }
+    case Kind::kOptionalBool: {
+      auto* value = static_cast<std::optional<bool>*>(target.object);
+      if (!value->has_value()) value->emplace(false);
+      inner.kind = Kind::kBool;
+      inner.object = &**value;
+      break;
+    }
+    case Kind::kOptionalRecord: {
+      const RecordContainers& containers = target.record->containers;
+      void* value = containers.optional_value(target.object);
+      inner.kind = Kind::kRecord;
+      inner.object = value != nullptr ? value : containers.optional_emplace(target.object);
+      break;
+    }
+    default: break;
+  }
+  return inner;
+}
+
+// Aliases and merge keys nest decoding beyond the nesting of the text; this
+// bounds the recursion well inside the stack.
+constexpr int kMaxDecodeDepth = 1000;
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxDecodeDepth) Fail("exceeded max depth of " + std::to_string(kMaxDecodeDepth));
+  }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+bool Decoder::Decode(Cursor& cursor, const Item& item, const Target& target, MergeScope* scope) {
+  DepthGuard guard(depth_);
+  Count();
+  switch (item.type) {
+    case ItemType::kAlias: return DecodeAlias(item, target, scope);
+    case ItemType::kScalar: return DecodeScalar(item, target);
+    case ItemType::kMapping: return DecodeMapping(cursor, item, Present(target), scope);
+    case ItemType::kSequence: return DecodeSequence(cursor, item, Present(target));
+    case ItemType::kEnd: break;
+  }
+  return false;
+}
+
+bool Decoder::DecodeAlias(const Item& item, const Target& target, MergeScope* scope) {
+  if (stream_.EndOf(item.target) == 0 ||
+      (item.index != yaml::kNotRecorded && active_aliases_.contains(item.index))) {
+    Fail("anchor '" + std::string(item.value) + "' value contains itself");
+  }
+  if (item.index != yaml::kNotRecorded) active_aliases_.insert(item.index);
+  ++alias_depth_;
+  Cursor replay = Cursor::Replay(stream_, item.target);
+  Item first;
+  replay.Next(first);
+  bool good = Decode(replay, first, target, scope);
+  --alias_depth_;
+  if (item.index != yaml::kNotRecorded) active_aliases_.erase(item.index);
+  return good;
+}
+
+bool Decoder::DecodeScalar(const Item& item, const Target& field) {
+  if (item.tag.empty() && (field.kind == Kind::kText || field.kind == Kind::kOptionalText)) {
+    if (!item.quoted && IsPlainNull(item.value)) return ApplyNull(field);
+    static_cast<std::string*>(Present(field).object)->assign(item.value);
+    return true;
+  }
+  Scalar scalar = Classify(item);
+  const Resolved& resolved = scalar.resolved;
+  if (resolved.type == ScalarType::kNull) return ApplyNull(field);
+  Target target = Present(field);
+  switch (target.kind) {
+    case Kind::kText: *static_cast<std::string*>(target.object) = std::move(scalar.text); return true;
+    case Kind::kInteger:
+    case Kind::kInt32: {
+      std::optional<int64_t> value;
+      if (resolved.type == ScalarType::kInt) value = resolved.integer;
+      if (resolved.type == ScalarType::kUint &&
+          resolved.unsigned_integer <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        value = static_cast<int64_t>(resolved.unsigned_integer);
+      }
+      if (resolved.type == ScalarType::kFloat) value = FloatToInteger(resolved.floating);
+      if (value && target.kind == Kind::kInteger) {
+        *static_cast<int64_t*>(target.object) = *value;
+        return true;
+      }
+      if (value && *value >= std::numeric_limits<int32_t>::min() &&
+          *value <= std::numeric_limits<int32_t>::max()) {
+        *static_cast<int32_t*>(target.object) = static_cast<int32_t>(*value);
+        return true;
+      }
+      break;
+    }
+    case Kind::kBool: {
+      bool value = false;
+      if (resolved.type == ScalarType::kBool) {
+        *static_cast<bool*>(target.object) = resolved.boolean;
+        return true;
+      }
+      if (resolved.type == ScalarType::kString && IsExtraBoolean(scalar.text, value)) {
+        *static_cast<bool*>(target.object) = value;
+        return true;
+      }
+      break;
+    }
+    default: break;
+  }
+  TypeError(item, scalar.tag, item.value, target);
+  return false;
+}
+
+bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& target, MergeScope* scope) {
+  const bool is_record = target.kind == Kind::kRecord;
+  const bool is_map = target.kind == Kind::kTextMap;
+  const FieldIndex* index = is_record ? &FieldIndex::Of(*target.record) : nullptr;
+  auto* map = is_map ? static_cast<TextMap*>(target.object) : nullptr;
+  const bool map_is_new = is_map && map->empty();
+  const size_t errors_before = errors_.size();
+  // Taken now: the start item's text does not outlive the items after it.
+  const std::string start_tag = is_record || is_map ? std::string() : CollectionTag(start);
+
+  if (key_sets_.size() == open_mappings_) key_sets_.push_back(std::make_unique<KeySet>());
+  KeySet& keys = *key_sets_[open_mappings_];
+  keys.Clear();
+  struct Open {
+    size_t& count;
+    explicit Open(size_t& c) : count(c) { ++count; }
+    ~Open() { --count; }
+  } open(open_mappings_);
+  std::vector<Repeat> repeats;
+  std::bitset<256> done;
+  size_t merge_index = yaml::kNotRecorded;
+  size_t position = 0;
+  Item key;
+  Item value;
+  while (cursor.Next(key) && key.type != ItemType::kEnd) {
+    long earlier = keys.Add(key);
+    size_t here = position++;
+    if (earlier >= 0) {
+      const KeySet::Key& first = keys.keys()[static_cast<size_t>(earlier)];
+      repeats.push_back(
+          Repeat{static_cast<size_t>(earlier), here, first.line, key.line, std::string(key.value)});
+    }
+    if (!repeats.empty() || (!is_record && !is_map)) {
+      Skip(cursor, key);
+      if (cursor.Next(value)) Skip(cursor, value);
+      continue;
+    }
+    if (IsMergeKey(key)) {
+      if (cursor.live()) cursor.stream().RecordNext();
+      if (!cursor.Next(value)) break;
+      merge_index = value.index;
+      Skip(cursor, value);
+      continue;
+    }
+    std::string name;
+    bool named;
+    if (key.type == ItemType::kScalar && key.tag.empty()) {
+      Count();
+      named = key.quoted || !IsPlainNull(key.value);
+      if (named) name.assign(key.value);
+    } else {
+      named = Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
+    }
+    if (!cursor.Next(value)) break;
+    if (!named || (scope != nullptr && !scope->insert(name).second)) {
+      Skip(cursor, value);
+      continue;
+    }
+    if (is_record) {
+      const KeyedField* keyed = index->Find(name);
+      if (keyed == nullptr) {
+        Skip(cursor, value);
+        continue;
+      }
+      if (keyed->id < done.size()) {
+        if (done[keyed->id]) {
+          errors_.push_back("line " + std::to_string(key.line) + ": field " + name + " already set in type " +
+                            TypeName(target));
+          Skip(cursor, value);
+          continue;
+        }
+        done[keyed->id] = true;
+      }
+      const FieldDescription& field = *keyed->field;
+      Decode(cursor, value,
+             Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)}, nullptr);
+    } else {
+      bool value_is_null = IsNull(value);
+      std::string text;
+      if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
+          (value_is_null && (map_is_new || !map->contains(name)))) {
+        (*map)[name] = std::move(text);
+      }
+    }
+  }
+
+  if (!repeats.empty()) {
+    errors_.resize(errors_before);
+    std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
+      return a.first != b.first ? a.first < b.first : a.later < b.later;
+    });
+    for (const Repeat& repeat : repeats) {
+      errors_.push_back("line " + std::to_string(repeat.later_line) + ": mapping key " +
+                        text::Quote(repeat.text) + " already defined at line " +
+                        std::to_string(repeat.first_line));
+    }
+    return false;
+  }
+  if (!is_record && !is_map) {
+    TypeError(start, start_tag, {}, target);
+    return false;
+  }
+  if (merge_index != yaml::kNotRecorded) ApplyMerge(merge_index, keys, target, scope);
+  return true;
+}
+
+// Whether the i-th key reads as text, as merged keys are compared.
+bool Decoder::KeyIsText(const KeySet& keys, size_t i, std::string& text) {
+  const KeySet::Key& key = keys.keys()[i];
+  Item item;
+  if (key.type == ItemType::kAlias) {
+    item = stream_.At(key.target);
+  } else {
+    item.type = key.type;
+    item.quoted = key.quoted;
+    item.tag = key.tag;
+    item.value = key.text();
+  }
+  if (item.type != ItemType::kScalar) return false;
+  Scalar scalar = Classify(item);
+  if (scalar.resolved.type != ScalarType::kString) return false;
+  text = std::move(scalar.text);
+  return true;
+}
+
+void Decoder::ApplyMerge(size_t merge_index, const KeySet& keys, const Target& target, MergeScope* scope) {
+  MergeScope own;
+  if (scope == nullptr) {
+    scope = &own;
+    for (size_t i = 0; i < keys.keys().size(); ++i) {
+      Count();
+      std::string text;
+      if (KeyIsText(keys, i, text)) own.insert(std::move(text));
+    }
+  }
+  Item merge = stream_.At(merge_index);
+  if (merge.type == ItemType::kSequence) {
+    Cursor elements = Cursor::Replay(stream_, merge_index);
+    Item item;
+    elements.Next(item);
+    while (elements.Next(item) && item.type != ItemType::kEnd) {
+      MergeOne(item, target, scope);
+      elements.SkipRest(item);
+    }
+    return;
+  }
+  MergeOne(merge, target, scope);
+}
+
+void Decoder::MergeOne(const Item& item, const Target& target, MergeScope* scope) {
+  const Item* mapping = &item;
+  Item aliased;
+  if (item.type == ItemType::kAlias) {
+    aliased = stream_.At(item.target);
+    mapping = &aliased;
+  }
+  if (mapping->type != ItemType::kMapping) Fail("map merge requires map or sequence of maps as the value");
+  Cursor replay = Cursor::Replay(stream_, item.index);
+  Item first;
+  replay.Next(first);
+  Decode(replay, first, target, scope);
+}
+
+bool Decoder::DecodeSequence(Cursor& cursor, const Item& start, const Target& target) {
+  Item item;
+  if (target.kind == Kind::kTextList) {
+    auto* list = static_cast<std::vector<std::string>*>(target.object);
+    list->clear();
+    while (cursor.Next(item) && item.type != ItemType::kEnd) {
+      std::string text;
+      if (Decode(cursor, item, Target{Kind::kText, nullptr, {}, &text}, nullptr))
+        list->push_back(std::move(text));
+    }
+    return true;
+  }
+  if (target.kind == Kind::kRecordList) {
+    const RecordContainers& containers = target.record->containers;
+    containers.list_resize(target.object, 0);
+    while (cursor.Next(item) && item.type != ItemType::kEnd) {
+      size_t size = containers.list_size(target.object);
+      void* element = containers.list_append(target.object);
+      if (!Decode(cursor, item, Target{Kind::kRecord, target.record, {}, element}, nullptr)) {
+        containers.list_resize(target.object, size);
+      }
+    }
+    return true;
+  }
+  const std::string start_tag = CollectionTag(start);
+  Skip(cursor, start);
+  TypeError(start, start_tag, {}, target);
+  return false;
+}
+
+Status Decoder::Run(const RecordDescription& record, void* object) {
+  std::optional<std::string> fatal;
+  Cursor live = Cursor::Live(stream_);
+  try {
+    Item root;
+    if (live.Next(root)) {
+      Count();
+      Decode(live, root, Target{Kind::kRecord, &record, {}, object}, nullptr);
+    }
+  } catch (const Fatal& failure) {
+    fatal = failure.message;
+  }
+  // A syntax error anywhere in the document outranks what decoding found.
+  Item rest;
+  while (live.Next(rest)) {
+  }
+  if (stream_.error()) return Error(*stream_.error());
+  if (fatal) return Error(*fatal);
+  if (errors_.empty()) return Ok();
+  std::string message = "yaml: unmarshal errors:";
+  for (const std::string& error : errors_) {
+    message += "\n  ";
+    message += error;
+  }
+  return Error(std::move(message));
+}
+
+}  // namespace
+
+Status DecodeInto(std::string_view text, const RecordDescription& record, void* object) {
+  Decoder decoder(text);
+  return decoder.Run(record, object);
+}
+
+Result<Config> DecodeConfig(std::string_view text) {
+  Config config;
+  Status status = DecodeInto(text, ConfigDescription(), &config);
+  if (!status.ok()) return status.error();
+  return config;
+}
+
+}  // namespace zorvan::config

@@ -1,0 +1,80 @@
+#include "config/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zorvan::config {
+namespace {
+
+Error PathError(std::string_view operation, std::string_view path, int error) {
+  std::string reason = std::strerror(error);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  std::string message(operation);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += reason;
+  return Error(std::move(message));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(std::string_view path) {
+  const std::string name(path);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathError("open", path, errno);
+  FileDescriptor file(fd);
+
+  // Read straight into the result, sized from the file's status when known.
+  std::string content;
+  struct stat info;
+  size_t expected = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    expected = static_cast<size_t>(info.st_size);
+  }
+  content.resize(expected + 4096);
+  size_t length = 0;
+  for (;;) {
+    if (length == content.size()) content.resize(content.size() * 2);
+    ssize_t count = ::read(fd, content.data() + length, content.size() - length);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return PathError("read", path, errno);
+    }
+    if (count == 0) break;
+    length += static_cast<size_t>(count);
+  }
+  content.resize(length);
+  return content;
+}
+
+Status CheckExists(std::string_view path) {
+  const std::string name(path);
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return PathError("stat", path, errno);
+  return Ok();
+}
+
+}  // namespace zorvan::config

@@ -1,0 +1,53 @@
+#include "config/load.h"
+
+#include <string>
+#include <utility>
+
+#include "config/decode.h"
+#include "config/file_system.h"
+#include "config/kubectl_context.h"
+#include "config/merge.h"
+#include "log/logger.h"
+
+namespace zorvan::config {
+
+Result<Config> loadYamlFile(std::string_view path) {
+  log::Logger("Parsing file: " + std::string(path));
+  Result<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) return text.error().Wrap("unable to read file: ");
+  Result<Config> config = DecodeConfig(*text);
+  if (!config.ok()) return config.error().Wrap("unable to parse yaml data: ");
+  if (config->K8sCluster.Name.empty()) config->K8sCluster.Name = KubectlCurrentContext();
+  return config;
+}
+
+void SetFixedValues(Config& config) {
+  config.ZorvanUserID = "999";
+  config.ZorvanGroupID = "998";
+  config.EnvoyUserID = "101";
+  config.EnvoyGroupID = "101";
+  config.ZorvanControllerNamespace = "zorvan-system";
+  config.IstioNamespace = "istio-system";
+  config.ZorvanDiagnosticCollectorNamespace = "zorvan-diagnostic";
+  config.CertManagerNamespace = "cert-manager";
+  config.Cassandra.Auth.Admin.Username = "admin_user";
+  config.Cassandra.Auth.DDL.Username = "ddl_user";
+  config.Cassandra.Auth.DML.Username = "dml_user";
+  config.RuntimeInstallDir = "/opt/zorvan/zorvan-runtime";
+  config.Logger.PodServiceAccountName = "zorvan-logger-zorvan-telemetry";
+}
+
+Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath) {
+  Result<Config> defaults = loadYamlFile(defaultsPath);
+  if (!defaults.ok()) return defaults.error().Wrap("unable to load default config values: ");
+  if (Status exists = CheckExists(overridesPath); !exists.ok()) return exists.error();
+  Result<Config> overrides = loadYamlFile(overridesPath);
+  if (!overrides.ok()) return overrides.error();
+  // Records of one type always merge, so the merge has no failure to wrap in
+  // "unable to override values: ".
+  MergeInto(*defaults, std::move(*overrides));
+  SetFixedValues(*defaults);
+  return defaults;
+}
+
+}  // namespace zorvan::config

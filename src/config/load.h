@@ -1,0 +1,25 @@
+#pragma once
+
+// Building the one Config of a run from the defaults file and the user's
+// overrides file.
+
+#include <string_view>
+
+#include "config/config.h"
+#include "result/result.h"
+
+namespace zorvan::config {
+
+// Decodes the defaults file, checks that the overrides file exists, decodes
+// it, lays it over the defaults and sets the fixed values. Writes one
+// "Parsing file: PATH" line per file read to the standard logger.
+Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath);
+
+// Reads and decodes one file into a fresh record; an empty cluster name is
+// filled from the current kubectl context.
+Result<Config> loadYamlFile(std::string_view path);
+
+// Sets the values that no file can change.
+void SetFixedValues(Config& config);
+
+}  // namespace zorvan::config

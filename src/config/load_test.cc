@@ -1,0 +1,194 @@
+#include "config/load.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/kubectl_context.h"
+
+namespace zorvan::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory with a stand-in kubectl first on PATH.
+class LoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "config-load-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "bin");
+    const char* path = std::getenv("PATH");
+    old_path_ = path == nullptr ? "" : path;
+    ::setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    SetContext("");
+  }
+
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+
+  // kubectl prints this context, or fails when it is empty.
+  void SetContext(const std::string& context) {
+    std::string script = "#!/bin/sh\n[ \"$1 $2\" = \"config current-context\" ] || exit 3\n";
+    script += context.empty() ? "echo 'error: current-context is not set' >&2\nexit 1\n"
+                              : "printf '%s\\n' '" + context + "'\n";
+    Write("bin/kubectl", script);
+    fs::permissions(dir_ / "bin/kubectl", fs::perms::owner_all);
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return (dir_ / name).string();
+  }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Loads and returns what the logger wrote.
+  std::string Load(const std::string& defaults, const std::string& overrides, Result<Config>& result) {
+    testing::internal::CaptureStderr();
+    result = LoadConfigData(defaults, overrides);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  fs::path dir_;
+  std::string old_path_;
+};
+
+TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
+  std::string defaults = Write("values.yaml",
+                               "namespace: zorvan\norg: default-org\nzorvanUserID: '1'\n"
+                               "cassandra: {hostNetwork: true, auth: {admin: {username: a, password: p}}}\n"
+                               "envs: [{name: one}, {name: two}]\nvalidateOrg: true\n");
+  std::string overrides = Write("overrides.yaml",
+                                "org: my-org\nzorvanUserID: '1000'\ncassandra: {hostNetwork: false}\n"
+                                "envs: [{name: test}]\nvalidateOrg: false\nunknownTopLevel: 1\n");
+  Result<Config> config = Error("not loaded");
+  std::string logged = Load(defaults, overrides, config);
+  ASSERT_TRUE(config.ok()) << config.error().message();
+  EXPECT_EQ(logged, "Parsing file: " + defaults + "\nParsing file: " + overrides + "\n");
+  EXPECT_EQ(config->Namespace, "zorvan");
+  EXPECT_EQ(config->Org, "my-org");
+  EXPECT_TRUE(config->Cassandra.HostNetwork);
+  EXPECT_FALSE(*config->ValidateOrg);
+  ASSERT_EQ(config->Environments.size(), 1u);
+  EXPECT_EQ(config->Environments[0].Name, "test");
+  EXPECT_EQ(config->Cassandra.Auth.Admin.Password, "p");
+
+  EXPECT_EQ(config->ZorvanUserID, "999");
+  EXPECT_EQ(config->ZorvanGroupID, "998");
+  EXPECT_EQ(config->EnvoyUserID, "101");
+  EXPECT_EQ(config->EnvoyGroupID, "101");
+  EXPECT_EQ(config->ZorvanControllerNamespace, "zorvan-system");
+  EXPECT_EQ(config->IstioNamespace, "istio-system");
+  EXPECT_EQ(config->ZorvanDiagnosticCollectorNamespace, "zorvan-diagnostic");
+  EXPECT_EQ(config->CertManagerNamespace, "cert-manager");
+  EXPECT_EQ(config->Cassandra.Auth.Admin.Username, "admin_user");
+  EXPECT_EQ(config->Cassandra.Auth.DDL.Username, "ddl_user");
+  EXPECT_EQ(config->Cassandra.Auth.DML.Username, "dml_user");
+  EXPECT_EQ(config->RuntimeInstallDir, "/opt/zorvan/zorvan-runtime");
+  EXPECT_EQ(config->Logger.PodServiceAccountName, "zorvan-logger-zorvan-telemetry");
+}
+
+struct ClusterNameCase {
+  std::string defaults;
+  std::string overrides;
+  std::string context;  // empty: kubectl fails
+  std::string expected;
+};
+
+class ClusterNameTest : public LoadTest, public testing::WithParamInterface<ClusterNameCase> {};
+
+TEST_P(ClusterNameTest, FollowsFilesThenContext) {
+  const ClusterNameCase& test = GetParam();
+  SetContext(test.context);
+  Result<Config> config = Error("not loaded");
+  Load(Write("values.yaml", test.defaults), Write("overrides.yaml", test.overrides), config);
+  ASSERT_TRUE(config.ok()) << config.error().message();
+  EXPECT_EQ(config->K8sCluster.Name, test.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClusterNameTest,
+    testing::Values(ClusterNameCase{"k8sCluster: {name: d}", "k8sCluster: {name: o}", "ctx", "o"},
+                    ClusterNameCase{"k8sCluster: {name: d}", "", "  ctx \t", "ctx"},
+                    ClusterNameCase{"k8sCluster: {name: d}", "", "", "d"}, ClusterNameCase{"", "", "", ""}));
+
+TEST_F(LoadTest, KubectlFailingOrMissingGivesNoContext) {
+  SetContext("");
+  EXPECT_EQ(KubectlCurrentContext(), "");
+  SetContext("dev-cluster");
+  EXPECT_EQ(KubectlCurrentContext(), "dev-cluster");
+  ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
+  EXPECT_EQ(KubectlCurrentContext(), "");
+}
+
+TEST_F(LoadTest, MissingOverridesIsTheStatusErrorAfterOneLine) {
+  std::string defaults = Write("values.yaml", "org: x\n");
+  std::string overrides = PathOf("missing.yaml");
+  Result<Config> config = Error("not loaded");
+  std::string logged = Load(defaults, overrides, config);
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ(config.error().message(), "stat " + overrides + ": no such file or directory");
+  EXPECT_EQ(logged, "Parsing file: " + defaults + "\n");
+}
+
+TEST_F(LoadTest, FailuresCarryTheirContext) {
+  std::string good = Write("good.yaml", "org: x\n");
+  std::string bad_shape = Write("shape.yaml", "org: x\nlogger:\n  replicaCount: three\n");
+  std::string bad_syntax = Write("syntax.yaml", "a: b: c\n");
+  std::string missing = PathOf("missing.yaml");
+  fs::create_directory(dir_ / "folder.yaml");
+  std::string folder = PathOf("folder.yaml");
+  const std::string kShape = "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int64";
+  const std::string kSyntax = "yaml: mapping values are not allowed in this context";
+
+  struct Case {
+    std::string defaults, overrides, message;
+  };
+  for (const Case& test : {
+           Case{missing, good,
+                "unable to load default config values: unable to read file: open " + missing +
+                    ": no such file or directory"},
+           Case{bad_shape, good,
+                "unable to load default config values: unable to parse yaml data: " + kShape},
+           Case{bad_syntax, good,
+                "unable to load default config values: unable to parse yaml data: " + kSyntax},
+           Case{good, bad_shape, "unable to parse yaml data: " + kShape},
+           Case{good, bad_syntax, "unable to parse yaml data: " + kSyntax},
+           Case{good, folder, "unable to read file: read " + folder + ": is a directory"},
+       }) {
+    Result<Config> config = Error("not loaded");
+    Load(test.defaults, test.overrides, config);
+    ASSERT_FALSE(config.ok()) << test.defaults << " " << test.overrides;
+    EXPECT_EQ(config.error().message(), test.message);
+  }
+}
+
+TEST_F(LoadTest, UnreadableOverridesIsAReadError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  std::string defaults = Write("values.yaml", "org: x\n");
+  std::string overrides = Write("overrides.yaml", "org: y\n");
+  fs::permissions(overrides, fs::perms::none);
+  Result<Config> config = Error("not loaded");
+  Load(defaults, overrides, config);
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ(config.error().message(), "unable to read file: open " + overrides + ": permission denied");
+}
+
+TEST_F(LoadTest, EmptyOverridesGivesTheDefaults) {
+  Result<Config> config = Error("not loaded");
+  Load(Write("values.yaml", "org: x\nzorvanUserID: '5'\n"), Write("overrides.yaml", ""), config);
+  ASSERT_TRUE(config.ok());
+  EXPECT_EQ(config->Org, "x");
+  EXPECT_EQ(config->ZorvanUserID, "999");
+}
+
+}  // namespace
+}  // namespace zorvan::config
