@@ -79,7 +79,9 @@ FlagSet Command::InheritedFlags() {
   return inherited;
 }
 
-std::string Command::Name() const { return use_.substr(0, use_.find(' ')); }
+std::string Command::Name() const {
+  return use_.substr(0, use_.find(' '));
+}
 
 std::string Command::CommandPath() const {
   return parent_ == nullptr ? Name() : parent_->CommandPath() + " " + Name();
@@ -91,7 +93,9 @@ std::string Command::UseLine() {
   return line;
 }
 
-Command& Command::Root() { return parent_ == nullptr ? *this : parent_->Root(); }
+Command& Command::Root() {
+  return parent_ == nullptr ? *this : parent_->Root();
+}
 
 std::vector<Command*> Command::SortedCommands() const {
   std::vector<Command*> sorted;

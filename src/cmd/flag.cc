@@ -10,7 +10,9 @@ Error NumberError(std::string_view function, std::string_view text, std::string_
                std::string(reason));
 }
 
-char Lower(char c) { return static_cast<char>(c | 0x20); }
+char Lower(char c) {
+  return static_cast<char>(c | 0x20);
+}
 
 // Underscores may only separate digits (a base prefix counts as a digit).
 bool UnderscoresOk(std::string_view s) {

@@ -26,8 +26,8 @@ std::string QuoteChar(char c) {
 Status SetValue(Flag& flag, std::string_view value) {
   Status set = flag.Set(value);
   if (set) return set;
-  std::string name = flag.shorthand != '\0' ? std::string("-") + flag.shorthand + ", --" + flag.name
-                                            : "--" + flag.name;
+  std::string name =
+      flag.shorthand != '\0' ? std::string("-") + flag.shorthand + ", --" + flag.name : "--" + flag.name;
   return Error("invalid argument " + text::Quote(value) + " for " + text::Quote(name) +
                " flag: " + set.error().message());
 }
@@ -89,7 +89,7 @@ Result<std::vector<std::string>> FlagSet::Parse(const std::vector<std::string>& 
 }
 
 Status FlagSet::ParseLong(std::string_view word, std::vector<std::string>::const_iterator& next,
-                         std::vector<std::string>::const_iterator end) {
+                          std::vector<std::string>::const_iterator end) {
   std::string_view name = word.substr(2);
   if (name.empty() || name[0] == '-' || name[0] == '=') {
     return Error("bad flag syntax: " + std::string(word));
@@ -112,7 +112,7 @@ Status FlagSet::ParseLong(std::string_view word, std::vector<std::string>::const
 // "-abc" is a run of shorthands; "-f=value", "-fvalue" and "-f value" give
 // a value to the last of them.
 Status FlagSet::ParseShort(std::string_view word, std::vector<std::string>::const_iterator& next,
-                          std::vector<std::string>::const_iterator end) {
+                           std::vector<std::string>::const_iterator end) {
   std::string_view shorthands = word.substr(1);
   // Every shorthand in a run sees the same following word.
   const auto following = next;

@@ -10,9 +10,9 @@ TEST(ParseInt8Test, AcceptsEveryBaseNotationWithinRange) {
     const char* text;
     int want;
   } cases[] = {
-      {"0", 0},     {"127", 127},   {"-128", -128}, {"+5", 5},    {"0x7f", 127},  {"-0x80", -128},
-      {"0o17", 15}, {"017", 15},    {"0b101", 5},   {"1_0", 10},  {"0x_1f", 31},  {"00", 0},
-      {"-0", 0},    {"0B11", 3},    {"0X1A", 26},   {"0O7", 7},
+      {"0", 0},     {"127", 127}, {"-128", -128}, {"+5", 5},   {"0x7f", 127}, {"-0x80", -128},
+      {"0o17", 15}, {"017", 15},  {"0b101", 5},   {"1_0", 10}, {"0x_1f", 31}, {"00", 0},
+      {"-0", 0},    {"0B11", 3},  {"0X1A", 26},   {"0O7", 7},
   };
   for (const auto& c : cases) {
     auto parsed = ParseInt8(c.text);
@@ -26,10 +26,12 @@ TEST(ParseInt8Test, RejectsWithTheParsersMessage) {
     const char* text;
     const char* reason;
   } cases[] = {
-      {"", "invalid syntax"},   {"128", "value out of range"}, {"-129", "value out of range"},
-      {"08", "invalid syntax"}, {"1_", "invalid syntax"},      {"_1", "invalid syntax"},
-      {"0x", "invalid syntax"}, {"1__0", "invalid syntax"},    {"1000x", "value out of range"},
-      {"-", "invalid syntax"},  {" 1", "invalid syntax"},      {"99999999999999999999999", "value out of range"},
+      {"", "invalid syntax"},          {"128", "value out of range"},
+      {"-129", "value out of range"},  {"08", "invalid syntax"},
+      {"1_", "invalid syntax"},        {"_1", "invalid syntax"},
+      {"0x", "invalid syntax"},        {"1__0", "invalid syntax"},
+      {"1000x", "value out of range"}, {"-", "invalid syntax"},
+      {" 1", "invalid syntax"},        {"99999999999999999999999", "value out of range"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseInt8(c.text);

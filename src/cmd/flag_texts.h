@@ -21,7 +21,8 @@ inline constexpr std::string_view kOrg =
 inline constexpr std::string_view kEnv =
     "Zorvan environment name. This flag will apply configuration to env scope components like "
     "zorvan-runtime, zorvan-synchronizer and zorvan-ridu";
-inline constexpr std::string_view kAllEnvs = "all environments under the given org from the override config file";
+inline constexpr std::string_view kAllEnvs =
+    "all environments under the given org from the override config file";
 inline constexpr std::string_view kDatastore = "apply configuration for cassandra";
 inline constexpr std::string_view kTelemetry =
     "apply configuration for telemetry components like zorvan-logger and zorvan-metrics";

@@ -1,5 +1,6 @@
 #include "cmd/handler_steps.h"
 
+#include "cluster/kubectl.h"
 #include "cmd/flag_texts.h"
 #include "log/logger.h"
 
@@ -29,7 +30,9 @@ int DebugSwitch(Command& command, bool readVerbosity) {
   return *level;
 }
 
-bool IsClientSideDryRun(std::string_view dryRun) { return dryRun == "true" || dryRun == "client"; }
+bool IsClientSideDryRun(std::string_view dryRun) {
+  return cluster::IsClientDryRun(dryRun);
+}
 
 Result<bool> ReadBool(Command& command, std::string_view name) {
   return WithHelpText(command.Flags().GetBool(name), name);

@@ -11,8 +11,8 @@ namespace {
 constexpr size_t kMinNamePadding = 11;
 
 std::string_view TrimTrailingSpace(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' ||
-                           text.back() == '\r')) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' || text.back() == '\r')) {
     text.remove_suffix(1);
   }
   return text;
@@ -86,11 +86,11 @@ std::string HelpText(Command& command) {
 }
 
 std::unique_ptr<Command> NewHelpCommand(const std::string& programName) {
-  auto help = std::make_unique<Command>(
-      "help [command]", "Help about any command",
-      "Help provides help for any command in the application.\nSimply type " + programName +
-          " help [path to command] for full details.",
-      RunHelp);
+  auto help =
+      std::make_unique<Command>("help [command]", "Help about any command",
+                                "Help provides help for any command in the application.\nSimply type " +
+                                    programName + " help [path to command] for full details.",
+                                RunHelp);
   help->isHelpCommand = true;
   return help;
 }

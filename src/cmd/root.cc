@@ -7,13 +7,20 @@ namespace zorvan::cmd {
 namespace flagtext {
 std::string_view ForName(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
-      {"print-yaml", kPrintYaml}, {"file-override-config", kFileOverrideConfig},
-      {"verbose", kVerbose},      {"v", kV},
-      {"settings", kSettings},    {"dry-run", kDryRun},
-      {"org", kOrg},              {"env", kEnv},
-      {"all-envs", kAllEnvs},     {"datastore", kDatastore},
-      {"telemetry", kTelemetry},  {"redis", kRedis},
-      {"restore", kRestore},      {"all", kAll},
+      {"print-yaml", kPrintYaml},
+      {"file-override-config", kFileOverrideConfig},
+      {"verbose", kVerbose},
+      {"v", kV},
+      {"settings", kSettings},
+      {"dry-run", kDryRun},
+      {"org", kOrg},
+      {"env", kEnv},
+      {"all-envs", kAllEnvs},
+      {"datastore", kDatastore},
+      {"telemetry", kTelemetry},
+      {"redis", kRedis},
+      {"restore", kRestore},
+      {"all", kAll},
       {"format", kFormat},
   };
   for (const auto& [flag, text] : kTexts) {
@@ -58,8 +65,8 @@ constexpr const char* kDiagnosticShort = "a command utility for finding k8s netw
 }  // namespace
 
 std::unique_ptr<Command> NewRootCommand() {
-  auto root = std::make_unique<Command>("zorvanctl",
-                                        "zorvanctl provides commands to apply Zorvan Mivra software in Kubernetes.");
+  auto root = std::make_unique<Command>(
+      "zorvanctl", "zorvanctl provides commands to apply Zorvan Mivra software in Kubernetes.");
   AddGlobalFlags(*root);
 
   Command& init = root->AddCommand(std::make_unique<Command>(
@@ -89,8 +96,8 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddCommand(std::make_unique<Command>("version", "Print the version number of zorvanctl",
                                              "All software has versions. This is zorvanctl's", RunVersion));
 
-  Command& checkReady = root->AddCommand(
-      std::make_unique<Command>("check-ready", "Check the readiness status of Zorvan Mivra", "", runCheckReady));
+  Command& checkReady = root->AddCommand(std::make_unique<Command>(
+      "check-ready", "Check the readiness status of Zorvan Mivra", "", runCheckReady));
   checkReady.AddLocalFlag(Flag("format", kNoShorthand, FlagType::kString, "", std::string(kFormat),
                                /*hidden=*/true));
 

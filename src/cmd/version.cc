@@ -13,8 +13,8 @@ constexpr const char* kToolchainVersion = ZORVAN_STRINGIFY(__clang_major__) "." 
     __clang_minor__) "." ZORVAN_STRINGIFY(__clang_patchlevel__);
 #elif defined(__GNUC__)
 constexpr const char* kToolchainLabel = "GCC Version";
-constexpr const char* kToolchainVersion = ZORVAN_STRINGIFY(__GNUC__) "." ZORVAN_STRINGIFY(
-    __GNUC_MINOR__) "." ZORVAN_STRINGIFY(__GNUC_PATCHLEVEL__);
+constexpr const char* kToolchainVersion =
+    ZORVAN_STRINGIFY(__GNUC__) "." ZORVAN_STRINGIFY(__GNUC_MINOR__) "." ZORVAN_STRINGIFY(__GNUC_PATCHLEVEL__);
 #else
 constexpr const char* kToolchainLabel = "Compiler Version";
 constexpr const char* kToolchainVersion = "unknown";

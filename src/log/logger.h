@@ -17,10 +17,14 @@ extern bool DebugEnabled;
 std::string FormatMessage(std::string_view level, const char* file, int line, std::string_view message);
 
 namespace detail {
-inline void AppendPart(std::string& out, std::string_view part) { out += part; }
-inline void AppendPart(std::string& out, char part) { out += part; }
+inline void AppendPart(std::string& out, std::string_view part) {
+  out += part;
+}
+inline void AppendPart(std::string& out, char part) {
+  out += part;
+}
 template <typename Number>
-  requires std::is_arithmetic_v<Number>
+requires std::is_arithmetic_v<Number>
 void AppendPart(std::string& out, Number part) {
   out += std::to_string(part);
 }

@@ -48,7 +48,8 @@ TEST_F(LoggerTest, DebugNamesTheCallersBaseNameAndLine) {
   DebugEnabled = true;
   const int line = __LINE__ + 1;
   const std::string out = CaptureStderr([] { Debug("Processing template file: ", "templates/a.yaml"); });
-  EXPECT_EQ(out, "DEBUG logger_test.cc:" + std::to_string(line) + "  - Processing template file: templates/a.yaml\n");
+  EXPECT_EQ(out, "DEBUG logger_test.cc:" + std::to_string(line) +
+                     "  - Processing template file: templates/a.yaml\n");
 }
 
 TEST_F(LoggerTest, FormatMessage) {

@@ -1,7 +1,8 @@
 #include "log/output.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace zorvan::log {
 namespace {
@@ -20,7 +21,11 @@ bool WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
-bool WriteStdout(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
-bool WriteStderr(std::string_view text) { return WriteAll(STDERR_FILENO, text); }
+bool WriteStdout(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text);
+}
+bool WriteStderr(std::string_view text) {
+  return WriteAll(STDERR_FILENO, text);
+}
 
 }  // namespace zorvan::log

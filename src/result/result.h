@@ -66,6 +66,8 @@ class [[nodiscard]] Result<void> {
 // Success or one error, for operations that produce nothing else.
 using Status = Result<void>;
 
-inline Status Ok() { return Status(); }
+inline Status Ok() {
+  return Status();
+}
 
 }  // namespace zorvan

@@ -55,7 +55,8 @@ Use "zorvanctl [command] --help" for more information about a command.
 const std::string kRootHelp =
     "zorvanctl provides commands to apply Zorvan Mivra software in Kubernetes.\n\n" + kRootUsage;
 
-const std::string kApplyHelp = R"(This command applies configuration for Cassandra and the Runtime components of Zorvan Mivra.
+const std::string kApplyHelp =
+    R"(This command applies configuration for Cassandra and the Runtime components of Zorvan Mivra.
 
 Usage:
   zorvanctl apply [flags]
@@ -65,7 +66,8 @@ Flags:
       --restore   This flag will restore the data from a backup snapshot
 
 Global Flags:
-)" + kGlobalFlags + kGlobalFlagsAfterHelp;
+)" + kGlobalFlags +
+    kGlobalFlagsAfterHelp;
 
 const std::string kDeleteHelp = R"(This command deletes Cassandra and the Runtime components for Zorvan Mivra.
 
@@ -93,7 +95,8 @@ Flags:
   -h, --help   help for diagnostic
 
 Global Flags:
-)" + kGlobalFlags + kGlobalFlagsAfterHelp + R"(
+)" + kGlobalFlags + kGlobalFlagsAfterHelp +
+                                    R"(
 Use "zorvanctl diagnostic [command] --help" for more information about a command.
 )";
 
@@ -127,13 +130,15 @@ TEST(CliTest, HelpGoesToStandardOutputWithStatusZero) {
 
 TEST(CliTest, HiddenAndSubCommandHelp) {
   ProgramRun run = Zorvanctl({"check-ready", "--help"});
-  EXPECT_THAT(run.out, StartsWith("Check the readiness status of Zorvan Mivra\n\nUsage:\n"
-                                  "  zorvanctl check-ready [flags]\n\nFlags:\n  -h, --help   help for check-ready\n\n"
-                                  "Global Flags:\n"));
+  EXPECT_THAT(run.out,
+              StartsWith("Check the readiness status of Zorvan Mivra\n\nUsage:\n"
+                         "  zorvanctl check-ready [flags]\n\nFlags:\n  -h, --help   help for check-ready\n\n"
+                         "Global Flags:\n"));
   EXPECT_THAT(run.out, testing::Not(HasSubstr("--format")));
 
   run = Zorvanctl({"diagnostic", "delete", "-h"});
-  EXPECT_THAT(run.out, HasSubstr("  zorvanctl diagnostic delete [flags]\n\nFlags:\n  -h, --help   help for delete\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("  zorvanctl diagnostic delete [flags]\n\nFlags:\n  -h, --help   help for delete\n"));
 
   run = Zorvanctl({"help", "help"});
   EXPECT_THAT(run.out, StartsWith("Help provides help for any command in the application.\n"
@@ -175,9 +180,11 @@ TEST(CliTest, FailuresPrintOneErrorLineAndStatusOne) {
        "Run 'zorvanctl --help' for usage.\n"},
       {{"apply", "-v=2"}, "Error: unknown shorthand flag: 'v' in -v=2\n"},
       {{"apply", "--v=200"},
-       "Error: invalid argument \"200\" for \"--v\" flag: strconv.ParseInt: parsing \"200\": value out of range\n"},
+       "Error: invalid argument \"200\" for \"--v\" flag: strconv.ParseInt: parsing \"200\": value out of "
+       "range\n"},
       {{"encode", "--v=-129"},
-       "Error: invalid argument \"-129\" for \"--v\" flag: strconv.ParseInt: parsing \"-129\": value out of range\n"},
+       "Error: invalid argument \"-129\" for \"--v\" flag: strconv.ParseInt: parsing \"-129\": value out of "
+       "range\n"},
       {{"encode", "--v="},
        "Error: invalid argument \"\" for \"--v\" flag: strconv.ParseInt: parsing \"\": invalid syntax\n"},
       {{"encode", "--v", "3x"},
@@ -242,7 +249,7 @@ TEST(CliTest, LocalFlagsTakeThePlaceOfGlobalOnes) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr("invalid argument")));
   // On diagnostic, the word after it is a positional argument of its own handler.
   run = Zorvanctl({"diagnostic", "foo"});
-  EXPECT_THAT(run.err, HasSubstr("diagnostic"));
+  EXPECT_THAT(run.err, HasSubstr("Error: unable to load configuration: "));
   EXPECT_THAT(run.err, testing::Not(HasSubstr("unknown command")));
 }
 
@@ -273,7 +280,9 @@ TEST(CliTest, MalformedWordsNeverCrash) {
     const std::string shown = testing::PrintToString(words).substr(0, 200);
     ASSERT_TRUE(run.status == 0 || run.status == 1) << shown << " status " << run.status;
     if (run.status == 1) {
-      EXPECT_THAT(run.err, StartsWith("Error: ")) << shown;
+      // Handlers may write progress before their error line.
+      EXPECT_TRUE(run.err.rfind("Error: ", 0) == 0 || run.err.find("\nError: ") != std::string::npos)
+          << shown;
     }
   }
 }

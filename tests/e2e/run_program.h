@@ -16,6 +16,7 @@ struct ProgramRun {
 // no input, in the given working directory (empty: ours), with extra
 // environment entries "NAME=value" put before ours.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
-                      const std::string& workingDirectory = "", const std::vector<std::string>& environment = {});
+                      const std::string& workingDirectory = "",
+                      const std::vector<std::string>& environment = {});
 
 }  // namespace zorvan::e2e

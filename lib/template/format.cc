@@ -1,0 +1,653 @@
+#include "format.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "go_quote.h"
+#include "number.h"
+#include "value_ops.h"
+
+namespace text_template {
+namespace {
+
+constexpr std::string_view kLowerDigits = "0123456789abcdefx";
+constexpr std::string_view kUpperDigits = "0123456789ABCDEFX";
+
+struct Flags {
+  bool plus = false, minus = false, sharp = false, space = false, zero = false;
+  bool plus_v = false, sharp_v = false;
+  bool wid_present = false, prec_present = false;
+  int wid = 0, prec = 0;
+};
+
+bool IsNilArg(const Value& v) {
+  return v.kind() == Kind::kInvalid || v.kind() == Kind::kNil;
+}
+
+class Printer {
+ public:
+  explicit Printer(std::string& out) : buf_(out) {}
+
+  void PrintArg(const Value& arg, int verb) {
+    if (IsNilArg(arg)) {
+      if (verb == 'T' || verb == 'v') {
+        PadString("<nil>");
+      } else {
+        BadVerb(arg, verb);
+      }
+      return;
+    }
+    if (verb == 'T') {
+      FmtS(TypeString(arg));
+      return;
+    }
+    if (verb == 'p') {
+      FmtPointer(arg, verb);
+      return;
+    }
+    PrintValue(arg, verb, 0);
+  }
+
+  void PrintValue(const Value& v, int verb, int depth) {
+    if (v.is_optional()) {
+      if (depth == 0 && !v.is_absent() &&
+          (v.kind() == Kind::kRecord || v.kind() == Kind::kList || v.kind() == Kind::kMap)) {
+        buf_ += '&';
+        PrintValue(v.Target(), verb, depth + 1);
+        return;
+      }
+      FmtPointer(v, verb);
+      return;
+    }
+    switch (v.kind()) {
+      case Kind::kInvalid:
+      case Kind::kNil:
+        if (verb == 'v') {
+          buf_ += "<nil>";
+        } else {
+          BadVerb(v, verb);
+        }
+        return;
+      case Kind::kBool:
+        if (verb == 't' || verb == 'v') {
+          PadString(v.as_bool() ? "true" : "false");
+        } else {
+          BadVerb(v, verb);
+        }
+        return;
+      case Kind::kInt:
+      case Kind::kInt32:
+      case Kind::kInt64: FmtInteger(v, static_cast<uint64_t>(v.as_int()), true, verb); return;
+      case Kind::kUint8: FmtInteger(v, static_cast<uint64_t>(v.as_int()), false, verb); return;
+      case Kind::kFloat64: FmtFloatVerb(v, v.as_float(), verb); return;
+      case Kind::kComplex128: FmtComplex(v, verb); return;
+      case Kind::kString: FmtString(v, v.as_string(), verb); return;
+      case Kind::kMap: {
+        buf_ += "map[";
+        bool first = true;
+        if (v.object() != nullptr) {
+          v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value& elem) {
+            if (!first) buf_ += ' ';
+            first = false;
+            PrintValue(Value::String(key), verb, depth + 1);
+            buf_ += ':';
+            PrintValue(elem, verb, depth + 1);
+            return true;
+          });
+        }
+        buf_ += ']';
+        return;
+      }
+      case Kind::kRecord: {
+        const RecordType* type = v.record_type();
+        buf_ += '{';
+        for (size_t i = 0; i < type->FieldCount(); ++i) {
+          if (i > 0) buf_ += ' ';
+          if (flags_.plus_v) {
+            buf_ += type->FieldAt(i).name;
+            buf_ += ':';
+          }
+          PrintValue(type->Get(v.object(), i), verb, depth + 1);
+        }
+        buf_ += '}';
+        return;
+      }
+      case Kind::kList: {
+        buf_ += '[';
+        if (v.object() != nullptr) {
+          size_t n = v.list_type()->Size(v.object());
+          for (size_t i = 0; i < n; ++i) {
+            if (i > 0) buf_ += ' ';
+            PrintValue(v.list_type()->At(v.object(), i), verb, depth + 1);
+          }
+        }
+        buf_ += ']';
+        return;
+      }
+      case Kind::kFunc: FmtPointer(v, verb); return;
+    }
+  }
+
+  Flags flags_;
+
+  void BadVerb(const Value& arg, int verb) {
+    buf_ += "%!";
+    AppendRune(buf_, verb);
+    buf_ += '(';
+    if (IsNilArg(arg)) {
+      buf_ += "<nil>";
+    } else {
+      buf_ += TypeString(arg);
+      buf_ += '=';
+      PrintArg(arg, 'v');
+    }
+    buf_ += ')';
+  }
+
+  void WritePadding(int n) {
+    if (n <= 0) return;
+    buf_.append(static_cast<size_t>(n), flags_.zero ? '0' : ' ');
+  }
+  void Pad(std::string_view s) {
+    if (!flags_.wid_present || flags_.wid == 0) {
+      buf_ += s;
+      return;
+    }
+    int width = flags_.wid - static_cast<int>(CountRunes(s));
+    if (!flags_.minus) {
+      WritePadding(width);
+      buf_ += s;
+    } else {
+      buf_ += s;
+      WritePadding(width);
+    }
+  }
+  void PadString(std::string_view s) { Pad(s); }
+
+  std::string_view Truncate(std::string_view s) {
+    if (flags_.prec_present) return TruncateRunes(s, static_cast<size_t>(flags_.prec));
+    return s;
+  }
+  void FmtS(std::string_view s) { Pad(Truncate(s)); }
+
+  void FmtSx(std::string_view s, std::string_view digits) {
+    size_t length = s.size();
+    if (flags_.prec_present && static_cast<size_t>(flags_.prec) < length)
+      length = static_cast<size_t>(flags_.prec);
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+      if (flags_.space && i > 0) out += ' ';
+      if (flags_.sharp && (flags_.space || i == 0)) {
+        out += '0';
+        out += digits[16];
+      }
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      out += digits[c >> 4];
+      out += digits[c & 0xF];
+    }
+    Pad(out);
+  }
+
+  void FmtQ(std::string_view s) {
+    s = Truncate(s);
+    if (flags_.sharp && CanBackquote(s)) {
+      Pad("`" + std::string(s) + "`");
+      return;
+    }
+    Pad(GoQuote(s, flags_.plus));
+  }
+
+  void FmtString(const Value& v, std::string_view s, int verb) {
+    switch (verb) {
+      case 'v':
+        if (flags_.sharp_v) {
+          FmtQ(s);
+        } else {
+          FmtS(s);
+        }
+        return;
+      case 's': FmtS(s); return;
+      case 'x': FmtSx(s, kLowerDigits); return;
+      case 'X': FmtSx(s, kUpperDigits); return;
+      case 'q': FmtQ(s); return;
+      default: BadVerb(v, verb);
+    }
+  }
+
+  void FmtIntegerBase(uint64_t u, int base, bool is_signed, int verb, std::string_view digits) {
+    bool negative = is_signed && static_cast<int64_t>(u) < 0;
+    if (negative) u = 0 - u;
+    int prec = 0;
+    if (flags_.prec_present) {
+      prec = flags_.prec;
+      if (prec == 0 && u == 0) {
+        bool old = flags_.zero;
+        flags_.zero = false;
+        WritePadding(flags_.wid);
+        flags_.zero = old;
+        return;
+      }
+    } else if (flags_.zero && flags_.wid_present) {
+      prec = flags_.wid;
+      if (negative || flags_.plus || flags_.space) --prec;
+    }
+    std::string rev;
+    do {
+      rev += digits[u % static_cast<uint64_t>(base)];
+      u /= static_cast<uint64_t>(base);
+    } while (u != 0);
+    while (static_cast<int>(rev.size()) < prec) rev += '0';
+    if (flags_.sharp) {
+      if (base == 2) {
+        rev += "b0";
+      } else if (base == 8) {
+        if (rev.back() != '0') rev += '0';
+      } else if (base == 16) {
+        rev += digits[16];
+        rev += '0';
+      }
+    }
+    if (verb == 'O') rev += "o0";
+    if (negative) {
+      rev += '-';
+    } else if (flags_.plus) {
+      rev += '+';
+    } else if (flags_.space) {
+      rev += ' ';
+    }
+    std::string s(rev.rbegin(), rev.rend());
+    bool old = flags_.zero;
+    flags_.zero = false;
+    Pad(s);
+    flags_.zero = old;
+  }
+
+  void FmtInteger(const Value& v, uint64_t u, bool is_signed, int verb) {
+    switch (verb) {
+      case 'v':
+      case 'd': FmtIntegerBase(u, 10, is_signed, verb, kLowerDigits); return;
+      case 'b': FmtIntegerBase(u, 2, is_signed, verb, kLowerDigits); return;
+      case 'o':
+      case 'O': FmtIntegerBase(u, 8, is_signed, verb, kLowerDigits); return;
+      case 'x': FmtIntegerBase(u, 16, is_signed, verb, kLowerDigits); return;
+      case 'X': FmtIntegerBase(u, 16, is_signed, verb, kUpperDigits); return;
+      case 'c': {
+        std::string s;
+        AppendRune(s, u > 0x10FFFF ? kRuneError : static_cast<int32_t>(u));
+        Pad(s);
+        return;
+      }
+      case 'q': {
+        int32_t r = u > 0x10FFFF ? kRuneError : static_cast<int32_t>(u);
+        Pad(GoQuoteRune(r, flags_.plus));
+        return;
+      }
+      case 'U': {
+        char hex[32];
+        int prec = flags_.prec_present && flags_.prec > 4 ? flags_.prec : 4;
+        std::snprintf(hex, sizeof hex, "%0*llX", prec, static_cast<unsigned long long>(u));
+        std::string s = std::string("U+") + hex;
+        if (flags_.sharp && u <= 0x10FFFF && IsPrintRune(static_cast<int32_t>(u))) {
+          s += " '";
+          AppendRune(s, static_cast<int32_t>(u));
+          s += '\'';
+        }
+        bool old = flags_.zero;
+        flags_.zero = false;
+        Pad(s);
+        flags_.zero = old;
+        return;
+      }
+      default: BadVerb(v, verb);
+    }
+  }
+
+  void FmtFloat(double f, int verb, int prec) {
+    if (flags_.prec_present) prec = flags_.prec;
+    std::string num = FormatFloat(f, verb == 'F' ? 'f' : static_cast<char>(verb), prec);
+    if (num[0] != '-' && num[0] != '+') num.insert(num.begin(), '+');
+    if (flags_.space && num[0] == '+' && !flags_.plus) num[0] = ' ';
+    if (num[1] == 'I' || num[1] == 'N') {
+      bool old = flags_.zero;
+      flags_.zero = false;
+      if (num[1] == 'N' && !flags_.space && !flags_.plus) num.erase(0, 1);
+      Pad(num);
+      flags_.zero = old;
+      return;
+    }
+    if (flags_.plus || num[0] != '+') {
+      if (flags_.zero && flags_.wid_present && flags_.wid > static_cast<int>(num.size())) {
+        buf_ += num[0];
+        WritePadding(flags_.wid - static_cast<int>(num.size()));
+        buf_.append(num, 1);
+        return;
+      }
+      Pad(num);
+      return;
+    }
+    Pad(std::string_view(num).substr(1));
+  }
+
+  void FmtFloatVerb(const Value& v, double f, int verb) {
+    switch (verb) {
+      case 'v': FmtFloat(f, 'g', -1); return;
+      case 'b':
+      case 'g':
+      case 'G':
+      case 'x':
+      case 'X': FmtFloat(f, verb, -1); return;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E': FmtFloat(f, verb, 6); return;
+      default: BadVerb(v, verb);
+    }
+  }
+
+  void FmtComplex(const Value& v, int verb) {
+    switch (verb) {
+      case 'v':
+      case 'g':
+      case 'G':
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E': break;
+      default: BadVerb(v, verb); return;
+    }
+    bool old_plus = flags_.plus;
+    buf_ += '(';
+    FmtFloatVerb(v, v.real(), verb);
+    flags_.plus = true;
+    FmtFloatVerb(v, v.imag(), verb);
+    buf_ += "i)";
+    flags_.plus = old_plus;
+  }
+
+  void FmtPointer(const Value& v, int verb) {
+    uintptr_t address = 0;
+    if (!v.is_absent()) {
+      address = v.kind() == Kind::kString ? reinterpret_cast<uintptr_t>(v.as_string().data())
+                                          : reinterpret_cast<uintptr_t>(v.object());
+      if (v.kind() != Kind::kString && v.kind() != Kind::kRecord && v.kind() != Kind::kList &&
+          v.kind() != Kind::kMap && v.kind() != Kind::kFunc) {
+        address = reinterpret_cast<uintptr_t>(&v);
+      }
+    }
+    switch (verb) {
+      case 'v':
+        if (address == 0) {
+          PadString("<nil>");
+        } else {
+          bool old = flags_.sharp;
+          flags_.sharp = true;
+          FmtIntegerBase(address, 16, false, 'v', kLowerDigits);
+          flags_.sharp = old;
+        }
+        return;
+      case 'p': {
+        bool old = flags_.sharp;
+        flags_.sharp = !flags_.sharp;
+        FmtIntegerBase(address, 16, false, 'v', kLowerDigits);
+        flags_.sharp = old;
+        return;
+      }
+      case 'b':
+      case 'o':
+      case 'd':
+      case 'x':
+      case 'X': {
+        Value as_int = Value::Integer(Kind::kInt64, static_cast<int64_t>(address));
+        FmtInteger(as_int, address, false, verb);
+        return;
+      }
+      default: BadVerb(v, verb);
+    }
+  }
+
+ private:
+  std::string& buf_;
+};
+
+bool IsStringArg(const Value& v) {
+  return v.kind() == Kind::kString && !v.is_optional();
+}
+
+bool ParseNum(std::string_view s, size_t start, size_t end, int& num, size_t& newi) {
+  num = 0;
+  bool isnum = false;
+  newi = start;
+  if (start >= end) {
+    newi = end;
+    return false;
+  }
+  for (; newi < end && s[newi] >= '0' && s[newi] <= '9'; ++newi) {
+    if (num > 1000000) {
+      num = 0;
+      newi = end;
+      return false;
+    }
+    num = num * 10 + (s[newi] - '0');
+    isnum = true;
+  }
+  return isnum;
+}
+
+}  // namespace
+
+void AppendSprint(std::string& out, std::span<const Value> args) {
+  Printer p(out);
+  bool prev_string = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool is_string = IsStringArg(args[i]);
+    if (i > 0 && !is_string && !prev_string) out += ' ';
+    p.PrintArg(args[i], 'v');
+    prev_string = is_string;
+  }
+}
+
+void AppendSprintln(std::string& out, std::span<const Value> args) {
+  Printer p(out);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ' ';
+    p.PrintArg(args[i], 'v');
+  }
+  out += '\n';
+}
+
+void AppendSprintf(std::string& out, std::string_view format, std::span<const Value> args) {
+  Printer p(out);
+  size_t end = format.size();
+  size_t arg_num = 0;
+  bool after_index = false;
+  bool reordered = false;
+  bool good_arg_num = true;
+
+  auto arg_number = [&](size_t i) -> size_t {
+    if (i >= end || format[i] != '[') {
+      after_index = false;
+      return i;
+    }
+    reordered = true;
+    std::string_view f = format.substr(i);
+    size_t wid = 1;
+    bool ok = false;
+    int index = 0;
+    if (f.size() >= 3) {
+      for (size_t j = 1; j < f.size(); ++j) {
+        if (f[j] == ']') {
+          int n;
+          size_t newi;
+          bool isnum = ParseNum(f, 1, j, n, newi);
+          if (!isnum || newi != j) {
+            wid = j + 1;
+            ok = false;
+          } else {
+            index = n - 1;
+            wid = j + 1;
+            ok = true;
+          }
+          break;
+        }
+      }
+    }
+    if (ok && index >= 0 && static_cast<size_t>(index) < args.size()) {
+      arg_num = static_cast<size_t>(index);
+      after_index = true;
+      return i + wid;
+    }
+    good_arg_num = false;
+    after_index = ok;
+    return i + wid;
+  };
+  auto int_from_arg = [&](int& num) -> bool {
+    bool is_int = false;
+    num = 0;
+    if (arg_num < args.size()) {
+      const Value& a = args[arg_num];
+      if (a.is_integer() && !a.is_optional()) {
+        num = static_cast<int>(a.as_int());
+        is_int = a.as_int() == static_cast<int64_t>(num);
+      }
+      ++arg_num;
+      if (num > 1000000 || num < -1000000) {
+        num = 0;
+        is_int = false;
+      }
+    }
+    return is_int;
+  };
+
+  for (size_t i = 0; i < end;) {
+    good_arg_num = true;
+    size_t lasti = i;
+    while (i < end && format[i] != '%') ++i;
+    if (i > lasti) out.append(format.substr(lasti, i - lasti));
+    if (i >= end) break;
+    ++i;
+    p.flags_ = Flags();
+    bool simple_done = false;
+    for (; i < end; ++i) {
+      char c = format[i];
+      if (c == '#') {
+        p.flags_.sharp = true;
+      } else if (c == '0') {
+        p.flags_.zero = !p.flags_.minus;
+      } else if (c == '+') {
+        p.flags_.plus = true;
+      } else if (c == '-') {
+        p.flags_.minus = true;
+        p.flags_.zero = false;
+      } else if (c == ' ') {
+        p.flags_.space = true;
+      } else {
+        if (c >= 'a' && c <= 'z' && arg_num < args.size()) {
+          if (c == 'v') {
+            p.flags_.sharp_v = p.flags_.sharp;
+            p.flags_.sharp = false;
+            p.flags_.plus_v = p.flags_.plus;
+            p.flags_.plus = false;
+          }
+          p.PrintArg(args[arg_num], c);
+          ++arg_num;
+          ++i;
+          simple_done = true;
+        }
+        break;
+      }
+    }
+    if (simple_done) continue;
+
+    i = arg_number(i);
+
+    if (i < end && format[i] == '*') {
+      ++i;
+      p.flags_.wid_present = int_from_arg(p.flags_.wid);
+      if (!p.flags_.wid_present) out += "%!(BADWIDTH)";
+      if (p.flags_.wid < 0) {
+        p.flags_.wid = -p.flags_.wid;
+        p.flags_.minus = true;
+        p.flags_.zero = false;
+      }
+      after_index = false;
+    } else {
+      size_t newi;
+      p.flags_.wid_present = ParseNum(format, i, end, p.flags_.wid, newi);
+      i = newi;
+      if (after_index && p.flags_.wid_present) good_arg_num = false;
+    }
+
+    if (i + 1 < end && format[i] == '.') {
+      ++i;
+      if (after_index) good_arg_num = false;
+      i = arg_number(i);
+      if (i < end && format[i] == '*') {
+        ++i;
+        p.flags_.prec_present = int_from_arg(p.flags_.prec);
+        if (p.flags_.prec < 0) {
+          p.flags_.prec = 0;
+          p.flags_.prec_present = false;
+        }
+        if (!p.flags_.prec_present) out += "%!(BADPREC)";
+        after_index = false;
+      } else {
+        size_t newi;
+        p.flags_.prec_present = ParseNum(format, i, end, p.flags_.prec, newi);
+        i = newi;
+        if (!p.flags_.prec_present) {
+          p.flags_.prec = 0;
+          p.flags_.prec_present = true;
+        }
+      }
+    }
+
+    if (!after_index) i = arg_number(i);
+
+    if (i >= end) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    DecodedRune d = DecodeRuneAt(format, i);
+    int verb = d.rune;
+    i += d.size;
+
+    if (verb == '%') {
+      out += '%';
+    } else if (!good_arg_num) {
+      out += "%!";
+      AppendRune(out, verb);
+      out += "(BADINDEX)";
+    } else if (arg_num >= args.size()) {
+      out += "%!";
+      AppendRune(out, verb);
+      out += "(MISSING)";
+    } else {
+      if (verb == 'v') {
+        p.flags_.sharp_v = p.flags_.sharp;
+        p.flags_.sharp = false;
+        p.flags_.plus_v = p.flags_.plus;
+        p.flags_.plus = false;
+      }
+      p.PrintArg(args[arg_num], verb);
+      ++arg_num;
+    }
+  }
+
+  if (!reordered && arg_num < args.size()) {
+    p.flags_ = Flags();
+    out += "%!(EXTRA ";
+    for (size_t i = arg_num; i < args.size(); ++i) {
+      if (i > arg_num) out += ", ";
+      if (IsNilArg(args[i])) {
+        out += "<nil>";
+      } else {
+        out += TypeString(args[i]);
+        out += '=';
+        p.PrintArg(args[i], 'v');
+      }
+    }
+    out += ')';
+  }
+}
+
+}  // namespace text_template

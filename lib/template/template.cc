@@ -1,0 +1,30 @@
+#include "template.h"
+
+#include "exec.h"
+#include "node.h"
+#include "parser.h"
+
+namespace text_template {
+
+Result<Template> Template::Parse(std::string name, std::string_view text, const FuncMap& funcs) {
+  auto set = std::make_shared<TemplateSet>();
+  set->name = std::move(name);
+  set->text.assign(text);
+  Status parsed = ParseTemplate(*set, funcs);
+  if (!parsed.ok()) return parsed.error();
+  return Template(std::move(set));
+}
+
+Status Template::Execute(std::string& out, const Value& data) const {
+  auto it = set_->trees.find(set_->name);
+  if (it == set_->trees.end() || it->second.root == nullptr) {
+    return Error("template: " + set_->name + ": \"" + set_->name + "\" is an incomplete or empty template");
+  }
+  return ExecuteTree(*set_, it->second, out, data);
+}
+
+const std::string& Template::name() const {
+  return set_->name;
+}
+
+}  // namespace text_template

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "cmd/options.h"
+#include "config/config.h"
+#include "result/result.h"
+
+namespace zorvan::cmd {
+
+// The manifest stream of the components that apply and delete work on: the
+// settings group when one is named, else the selection flags decide.
+Result<std::string> ComponentStream(const Selection& selection, config::Config& cfg);
+
+}  // namespace zorvan::cmd

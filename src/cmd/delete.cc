@@ -1,0 +1,106 @@
+#include <string>
+#include <vector>
+
+#include "cloud/cumora_settings_validation.h"
+#include "cluster/detectors.h"
+#include "cluster/kubectl.h"
+#include "cluster/queries.h"
+#include "cmd/commands.h"
+#include "cmd/component_stream.h"
+#include "cmd/handler_steps.h"
+#include "cmd/options.h"
+#include "cmd/overrides_step.h"
+#include "log/logger.h"
+#include "log/output.h"
+#include "render/template_sets.h"
+
+namespace zorvan::cmd {
+namespace {
+
+// Jobs that the organization's resources started for the datastore.
+Status deleteCassandraJobs(const std::string& namespaceName) {
+  auto jobs = cluster::KubectlGetResourceNames("Jobs", namespaceName, "", "ZorvanOrganization");
+  if (!jobs) {
+    return Error("\nError while listing jobs in " + namespaceName + " namespace:\n " +
+                 jobs.error().message());
+  }
+  for (const auto& job : *jobs) {
+    Status deleted = cluster::KubectlDeleteResource("Jobs", namespaceName, job);
+    if (!deleted) return Error("\nError while cleaning up " + job + " job:\n " + deleted.error().message());
+  }
+  return Ok();
+}
+
+class Deleter {
+ public:
+  explicit Deleter(const DeleteOptions& options) : options_(options) {}
+
+  Status Delete(const Result<std::string>& stream) const {
+    if (!stream) return stream.error();
+    Status deleted = cluster::KubectlDelete(*stream, options_.dryRun, options_.printYaml, options_.verbosity);
+    if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
+    return Ok();
+  }
+
+ private:
+  const DeleteOptions& options_;
+};
+
+// Everything init installed, after the components: the final init set, the
+// operators' pre-init set, the init templates and, on OpenShift, the
+// security context constraints.
+Status DeleteInitSets(const DeleteOptions& options, const Deleter& deleter, config::Config& cfg) {
+  auto orlan = cluster::OrlanInstalled();
+  if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
+  const auto without = [&](const char* name) {
+    return *orlan ? std::vector<std::string>{} : std::vector<std::string>{name};
+  };
+  Status step = deleter.Delete(render::GetInitYaml({}, without("envoyfilter"), cfg));
+  if (!step) return step;
+  step = deleter.Delete(render::GetPreInitYaml({"init", "peerauthentication"}, cfg));
+  if (!step) return step;
+  step = deleter.Delete(render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg));
+  if (!step) return step;
+
+  auto openShift = cluster::IsOpenShift();
+  if (!openShift) return openShift.error();
+  if (!*openShift) return Ok();
+  log::WriteStderr("\nOpenShift platform detected...\n\n");
+  auto constraints = render::GetOpenShiftYaml(cfg);
+  if (!constraints) return constraints.error();
+  log::WriteStderr("\ndeleting scc for OpenShift...\n\n");
+  Status deleted = cluster::OCExec({"delete"}, *constraints, options.dryRun, options.printYaml);
+  if (!deleted) return deleted.error().Wrap("unable to exec oc: ");
+  return Ok();
+}
+
+}  // namespace
+
+Status runDelete(Command& command, const std::vector<std::string>&) {
+  auto options = ReadDeleteOptions(command);
+  if (!options) return options.error();
+  auto cfg = LoadOverrides(options->overridesPath);
+  if (!cfg) return cfg.error();
+  Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options->dryRun));
+  if (!validated) return validated;
+
+  // The jobs go in dry runs too: they are not part of the rendered set.
+  if (options->selection.datastore) {
+    log::Logger("Deleting cassandra related jobs");
+    Status jobs = deleteCassandraJobs(cfg->Namespace);
+    if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
+  }
+
+  const bool all = ReadBoolOrFalse(command, "all");
+  log::WriteStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
+  const Deleter deleter(*options);
+  if (!all) return deleter.Delete(ComponentStream(options->selection, *cfg));
+
+  Selection components = options->selection;
+  components.settings.clear();
+  Status step = deleter.Delete(ComponentStream(components, *cfg));
+  if (!step) return step;
+  return DeleteInitSets(*options, deleter, *cfg);
+}
+
+}  // namespace zorvan::cmd

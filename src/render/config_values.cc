@@ -1,0 +1,150 @@
+#include "render/config_values.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace zorvan::render {
+namespace {
+
+using text_template::FieldInfo;
+using text_template::Kind;
+using text_template::Value;
+
+class DescribedRecordType;
+
+// One engine type per described record, per list of records and per named
+// text kind, created together on first use and never freed.
+class TypeRegistry {
+ public:
+  static const TypeRegistry& Instance() {
+    static const TypeRegistry* registry = new TypeRegistry();
+    return *registry;
+  }
+
+  const DescribedRecordType* Record(const config::RecordDescription* description) const {
+    return records_.at(description).get();
+  }
+  const text_template::ListType* List(const config::RecordDescription* description) const {
+    return lists_.at(description).get();
+  }
+  const text_template::NamedStringType* Named(std::string_view name) const {
+    return named_.at(std::string(name)).get();
+  }
+
+ private:
+  TypeRegistry();
+  void Register(const config::RecordDescription* description);
+
+  std::map<const config::RecordDescription*, std::unique_ptr<DescribedRecordType>> records_;
+  std::map<const config::RecordDescription*, std::unique_ptr<text_template::ListType>> lists_;
+  std::map<std::string, std::unique_ptr<text_template::NamedStringType>> named_;
+};
+
+class DescribedRecordType final : public text_template::RecordType {
+ public:
+  explicit DescribedRecordType(const config::RecordDescription& description)
+      : description_(description), name_("config." + std::string(description.name)) {}
+
+  std::string_view TypeName() const override { return name_; }
+  size_t FieldCount() const override { return description_.fields.size(); }
+  FieldInfo FieldAt(size_t index) const override {
+    const config::FieldDescription& field = description_.fields[index];
+    return {field.name, field.embedded};
+  }
+  Value Get(const void* object, size_t index) const override;
+
+ private:
+  const config::RecordDescription& description_;
+  std::string name_;
+};
+
+class RecordListType final : public text_template::ListType {
+ public:
+  explicit RecordListType(const config::RecordDescription& description)
+      : description_(description), name_("[]config." + std::string(description.name)) {}
+
+  std::string_view TypeName() const override { return name_; }
+  size_t Size(const void* list) const override { return description_.containers.list_size(list); }
+  Value At(const void* list, size_t index) const override {
+    const void* element = description_.containers.list_at(const_cast<void*>(list), index);
+    return Value::Record(TypeRegistry::Instance().Record(&description_), element);
+  }
+
+ private:
+  const config::RecordDescription& description_;
+  std::string name_;
+};
+
+TypeRegistry::TypeRegistry() {
+  Register(&config::ConfigDescription());
+}
+
+void TypeRegistry::Register(const config::RecordDescription* description) {
+  if (records_.count(description) != 0) return;
+  records_.emplace(description, std::make_unique<DescribedRecordType>(*description));
+  lists_.emplace(description, std::make_unique<RecordListType>(*description));
+  for (const config::FieldDescription& field : description->fields) {
+    if (!field.named_kind.empty() && named_.count(std::string(field.named_kind)) == 0) {
+      named_.emplace(std::string(field.named_kind), std::make_unique<text_template::NamedStringType>(
+                                                        "config." + std::string(field.named_kind)));
+    }
+    if (field.record != nullptr) Register(field.record);
+  }
+}
+
+template <typename T, typename Make>
+Value OptionalOf(const std::optional<T>& optional, Kind kind, Make make) {
+  if (!optional) return Value::Absent(kind);
+  return Value::Optional(make(*optional));
+}
+
+Value DescribedRecordType::Get(const void* object, size_t index) const {
+  const config::FieldDescription& field = description_.fields[index];
+  const TypeRegistry& registry = TypeRegistry::Instance();
+  switch (field.kind) {
+    case config::Kind::kText: {
+      const auto* named = field.named_kind.empty() ? nullptr : registry.Named(field.named_kind);
+      return Value::String(*field.Of<std::string>(object), named);
+    }
+    case config::Kind::kInteger: return Value::Int64(*field.Of<int64_t>(object));
+    case config::Kind::kInt32: return Value::Int32(*field.Of<int32_t>(object));
+    case config::Kind::kBool: return Value::Bool(*field.Of<bool>(object));
+    case config::Kind::kTextMap:
+      return Value::Map(text_template::StringMapType(), field.Of<config::TextMap>(object));
+    case config::Kind::kTextList:
+      return Value::List(text_template::StringListType(), field.Of<std::vector<std::string>>(object));
+    case config::Kind::kOptionalText:
+      return OptionalOf(*field.Of<std::optional<std::string>>(object), Kind::kString,
+                        [](const std::string& text) { return Value::String(text); });
+    case config::Kind::kOptionalInteger:
+      return OptionalOf(*field.Of<std::optional<int64_t>>(object), Kind::kInt64,
+                        [](int64_t number) { return Value::Int64(number); });
+    case config::Kind::kOptionalBool:
+      return OptionalOf(*field.Of<std::optional<bool>>(object), Kind::kBool,
+                        [](bool flag) { return Value::Bool(flag); });
+    case config::Kind::kRecord: return Value::Record(registry.Record(field.record), field.Of<void>(object));
+    case config::Kind::kRecordList: return Value::List(registry.List(field.record), field.Of<void>(object));
+    case config::Kind::kOptionalRecord: {
+      void* member = field.member(const_cast<void*>(object));
+      const void* target = field.record->containers.optional_value(member);
+      const DescribedRecordType* type = registry.Record(field.record);
+      if (target == nullptr) return Value::Absent(Kind::kRecord, type);
+      return Value::Optional(Value::Record(type, target));
+    }
+  }
+  return Value::Invalid();
+}
+
+}  // namespace
+
+text_template::Value ConfigValue(const config::Config& config) {
+  // Templates get the record by reference, as a present optional value.
+  return Value::Optional(Value::Record(ConfigRecordType(config::ConfigDescription()), &config));
+}
+
+const text_template::RecordType* ConfigRecordType(const config::RecordDescription& description) {
+  return TypeRegistry::Instance().Record(&description);
+}
+
+}  // namespace zorvan::render

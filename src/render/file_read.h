@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "result/result.h"
+
+namespace zorvan::render {
+
+// The reason of a failed system call as a short lower-case phrase
+// ("no such file or directory").
+std::string ErrnoText(int error_number);
+
+// The whole file. Failures read "open PATH: REASON" or "read PATH: REASON".
+Result<std::string> ReadWholeFile(const std::string& path);
+
+}  // namespace zorvan::render

@@ -1,0 +1,255 @@
+#include "render/self_signed_cert.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <ctime>
+#include <memory>
+
+namespace zorvan::render {
+namespace {
+
+constexpr int kKeyBits = 2048;
+constexpr int kSerialBytes = 16;  // serial numbers below 2^128
+constexpr long kValiditySeconds = 87600L * 3600L;
+constexpr std::string_view kIssuerName = "zorvanmivra";
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using NamePtr = std::unique_ptr<X509_NAME, Deleter<X509_NAME, X509_NAME_free>>;
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
+using OctetPtr = std::unique_ptr<ASN1_OCTET_STRING, Deleter<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>>;
+
+// The reason of the last OpenSSL failure, emptying its error queue.
+std::string OpenSSLReason() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return "unknown error";
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+Error OpenSSLError(std::string_view context) {
+  return Error(std::string(context) + OpenSSLReason());
+}
+
+struct CertParams {
+  time_t not_before;
+  BIGNUM* serial;
+  EVP_PKEY* key;
+};
+
+Result<BignumPtr> NewSerial() {
+  unsigned char bytes[kSerialBytes];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return OpenSSLError("failed to generate cert serial number: ");
+  BignumPtr serial(BN_bin2bn(bytes, sizeof bytes, nullptr));
+  if (!serial) return OpenSSLError("failed to generate cert serial number: ");
+  return serial;
+}
+
+Result<PKeyPtr> NewKey() {
+  PKeyPtr key(EVP_RSA_gen(kKeyBits));  // public exponent 65537
+  if (!key) return OpenSSLError("failed to generate cert private key: ");
+  return key;
+}
+
+// PrintableString's characters; other names are written as UTF8String.
+bool IsPrintableString(std::string_view text) {
+  for (char c : text) {
+    const bool printable = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view(" '()+,-./:=?").find(c) != std::string_view::npos;
+    if (!printable) return false;
+  }
+  return true;
+}
+
+Result<NamePtr> CommonNameOnly(std::string_view common_name) {
+  NamePtr name(X509_NAME_new());
+  if (!name) return Error(OpenSSLReason());
+  // An empty common name leaves the name without any attribute.
+  if (common_name.empty()) return name;
+  const int type = IsPrintableString(common_name) ? V_ASN1_PRINTABLESTRING : V_ASN1_UTF8STRING;
+  if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, type,
+                                 reinterpret_cast<const unsigned char*>(common_name.data()),
+                                 static_cast<int>(common_name.size()), -1, 0) != 1) {
+    return Error(OpenSSLReason());
+  }
+  return name;
+}
+
+bool AddExtension(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, nullptr, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (extension == nullptr) return false;
+  const bool added = X509_add_ext(cert, extension, -1) == 1;
+  X509_EXTENSION_free(extension);
+  return added;
+}
+
+// Method 1 of RFC 5280: SHA-1 of the subject public key bit string.
+bool AddSubjectKeyIdentifier(X509* cert) {
+  const ASN1_BIT_STRING* public_key = X509_get0_pubkey_bitstr(cert);
+  if (public_key == nullptr) return false;
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(ASN1_STRING_get0_data(public_key), static_cast<size_t>(ASN1_STRING_length(public_key)), digest);
+  OctetPtr identifier(ASN1_OCTET_STRING_new());
+  if (!identifier || ASN1_OCTET_STRING_set(identifier.get(), digest, sizeof digest) != 1) return false;
+  return X509_add1_ext_i2d(cert, NID_subject_key_identifier, identifier.get(), 0, X509V3_ADD_DEFAULT) == 1;
+}
+
+enum class Profile { kServer, kAuthority, kSignedByAuthority };
+
+// Builds and signs one certificate; the key signs and is also the subject key.
+Result<X509Ptr> CreateCertificate(const CertParams& params, Profile profile, const X509_NAME* subject,
+                                  const X509_NAME* issuer) {
+  X509Ptr cert(X509_new());
+  if (!cert) return Error(OpenSSLReason());
+  time_t start = params.not_before;
+  ASN1_INTEGER* serial = X509_get_serialNumber(cert.get());
+  const bool basics =
+      X509_set_version(cert.get(), X509_VERSION_3) == 1 &&
+      BN_to_ASN1_INTEGER(params.serial, serial) != nullptr &&
+      X509_set_subject_name(cert.get(), subject) == 1 && X509_set_issuer_name(cert.get(), issuer) == 1 &&
+      X509_time_adj_ex(X509_getm_notBefore(cert.get()), 0, 0, &start) != nullptr &&
+      X509_time_adj_ex(X509_getm_notAfter(cert.get()), 0, kValiditySeconds, &start) != nullptr &&
+      X509_set_pubkey(cert.get(), params.key) == 1;
+  if (!basics) return Error(OpenSSLReason());
+
+  bool extensions = false;
+  switch (profile) {
+    case Profile::kServer:
+      extensions = AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
+                   AddExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
+                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+      break;
+    case Profile::kAuthority:
+      extensions = AddExtension(cert.get(), NID_key_usage, "critical,keyCertSign") &&
+                   AddExtension(cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
+                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
+                   AddSubjectKeyIdentifier(cert.get());
+      break;
+    case Profile::kSignedByAuthority:
+      extensions = AddExtension(cert.get(), NID_key_usage, "critical,keyCertSign") &&
+                   AddExtension(cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
+                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+      break;
+  }
+  if (!extensions) return Error(OpenSSLReason());
+  if (X509_sign(cert.get(), params.key, EVP_sha256()) == 0) return Error(OpenSSLReason());
+  return cert;
+}
+
+Result<std::string> BioText(BIO* bio) {
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  if (size < 0) return Error(OpenSSLReason());
+  return std::string(data, static_cast<size_t>(size));
+}
+
+Result<std::string> KeyPem(EVP_PKEY* key) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  // The traditional form of an RSA key is PKCS #1, "RSA PRIVATE KEY".
+  if (!bio ||
+      PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    return Error(OpenSSLReason());
+  }
+  return BioText(bio.get());
+}
+
+Result<std::string> CertPem(X509* cert) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return Error(OpenSSLReason());
+  return BioText(bio.get());
+}
+
+struct Material {
+  BignumPtr serial;
+  PKeyPtr key;
+  time_t not_before;
+};
+
+Result<Material> NewMaterial() {
+  Material material;
+  material.not_before = std::time(nullptr);
+  Result<BignumPtr> serial = NewSerial();
+  if (!serial) return serial.error();
+  material.serial = std::move(*serial);
+  Result<PKeyPtr> key = NewKey();
+  if (!key) return key.error();
+  material.key = std::move(*key);
+  return material;
+}
+
+Result<SSLInfo> SelfSignedCert(const Material& material) {
+  const CertParams params{material.not_before, material.serial.get(), material.key.get()};
+  Result<NamePtr> name = CommonNameOnly(kIssuerName);
+  if (!name) return name.error();
+  Result<X509Ptr> cert = CreateCertificate(params, Profile::kServer, name->get(), name->get());
+  if (!cert) return cert.error();
+  Result<std::string> key_pem = KeyPem(material.key.get());
+  if (!key_pem) return key_pem.error();
+  Result<std::string> cert_pem = CertPem(cert->get());
+  if (!cert_pem) return cert_pem.error();
+  return SSLInfo{std::move(*key_pem), std::move(*cert_pem)};
+}
+
+Result<CAAndCertInfo> AuthorityAndCert(const Material& material, std::string_view common_name) {
+  const CertParams params{material.not_before, material.serial.get(), material.key.get()};
+  Result<NamePtr> authority_name = CommonNameOnly(kIssuerName);
+  if (!authority_name) return authority_name.error();
+  Result<NamePtr> subject = CommonNameOnly(common_name);
+  if (!subject) return subject.error();
+  Result<X509Ptr> authority =
+      CreateCertificate(params, Profile::kAuthority, authority_name->get(), authority_name->get());
+  if (!authority) return authority.error();
+  Result<X509Ptr> signed_cert =
+      CreateCertificate(params, Profile::kSignedByAuthority, subject->get(), authority_name->get());
+  if (!signed_cert) return signed_cert.error();
+  Result<std::string> key_pem = KeyPem(material.key.get());
+  if (!key_pem) return key_pem.error();
+  Result<std::string> authority_pem = CertPem(authority->get());
+  if (!authority_pem) return authority_pem.error();
+  Result<std::string> signed_pem = CertPem(signed_cert->get());
+  if (!signed_pem) return signed_pem.error();
+  CAAndCertInfo info;
+  info.Key = *key_pem;
+  info.Cert = std::move(*authority_pem);
+  info.SSLInfo = SSLInfo{std::move(*key_pem), std::move(*signed_pem)};
+  return info;
+}
+
+}  // namespace
+
+Result<SSLInfo> NewSelfSignedCert() {
+  Result<Material> material = NewMaterial();
+  if (!material) return material.error();
+  Result<SSLInfo> info = SelfSignedCert(*material);
+  if (!info) return info.error().Wrap("failed to create certificate: ");
+  return info;
+}
+
+Result<CAAndCertInfo> NewSelfSignedCAAndCert(std::string_view common_name) {
+  Result<Material> material = NewMaterial();
+  if (!material) return material.error();
+  Result<CAAndCertInfo> info = AuthorityAndCert(*material, common_name);
+  if (!info) return info.error().Wrap("failed to create cert: ");
+  return info;
+}
+
+}  // namespace zorvan::render

@@ -1,0 +1,110 @@
+#include "render/template_sets.h"
+
+#include <algorithm>
+
+#include "render/render_pipeline.h"
+
+namespace zorvan::render {
+namespace {
+
+constexpr std::string_view kOperatorsDirectory = "plugins/zorvan-operators";
+constexpr std::string_view kIstiodDirectory = "plugins/istiod";
+constexpr std::string_view kComponentsDirectory = "templates";
+constexpr std::string_view kOpenShiftDirectory = "plugins/open-shift";
+constexpr std::string_view kDiagnosticDirectory = "plugins/diagnostic";
+
+Result<std::string> BuildSet(std::string_view directory, const std::vector<std::string>& include,
+                             const std::vector<std::string>& exclude, const config::Config& config,
+                             std::string_view base_directory) {
+  Result<std::string> stream = BuildK8SYaml(directory, include, exclude, config, base_directory);
+  if (!stream) return stream.error().Wrap("unable to build k8s yaml config: ");
+  return stream;
+}
+
+// Whether the text's first line that is neither blank nor a comment is a
+// document separator.
+bool BeginsWithSeparator(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    if (first != 0 || !line.starts_with("---")) return false;
+    return line.size() == 3 || line[3] == ' ' || line[3] == '\t' || line[3] == '\r';
+  }
+  return false;
+}
+
+bool HasDocuments(std::string_view stream) {
+  return stream.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string JoinManifestStreams(std::string first, std::string_view second) {
+  if (HasDocuments(first) && HasDocuments(second) && !BeginsWithSeparator(second)) first += "---\n";
+  first += second;
+  return first;
+}
+
+Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
+                                   std::string_view base_directory) {
+  return BuildSet(kOperatorsDirectory, include, {}, config, base_directory);
+}
+
+Result<std::string> GetInitYaml(const std::vector<std::string>& include,
+                                const std::vector<std::string>& exclude, const config::Config& config,
+                                std::string_view base_directory) {
+  Result<std::string> operators = BuildSet(kOperatorsDirectory, include, exclude, config, base_directory);
+  if (!operators) return operators;
+  Result<std::string> istiod = BuildSet(kIstiodDirectory, include, exclude, config, base_directory);
+  if (!istiod) return istiod;
+  return JoinManifestStreams(std::move(*operators), *istiod);
+}
+
+Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
+                                    const std::vector<std::string>& exclude, const config::Config& config,
+                                    std::string_view base_directory) {
+  return BuildSet(kComponentsDirectory, include, exclude, config, base_directory);
+}
+
+Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
+                                          bool telemetry, bool redis, config::Config& config,
+                                          std::string_view base_directory) {
+  std::vector<std::string> include;
+  if (all_envs) {
+    include.emplace_back("zorvan-environments");
+  } else if (!env_name.empty()) {
+    include.emplace_back("zorvan-environments");
+    auto& environments = config.Environments;
+    auto found =
+        std::find_if(environments.begin(), environments.end(),
+                     [&](const config::Environment& environment) { return environment.Name == env_name; });
+    if (found == environments.end()) return Error(std::string(env_name) + " env is not part of the setup");
+    config::Environment chosen = std::move(*found);
+    environments.clear();
+    environments.push_back(std::move(chosen));
+  } else if (org) {
+    include.emplace_back("zorvan-organization");
+  }
+  if (datastore) include.emplace_back("zorvan-datastore");
+  if (telemetry) include.emplace_back("zorvan-telemetries");
+  if (redis) include.emplace_back("zorvan-redis");
+  return BuildSet(kComponentsDirectory, include, {"init", "peerauthentication"}, config, base_directory);
+}
+
+Result<std::string> GetSettingsYaml(std::string_view settings, const config::Config& config,
+                                    std::string_view base_directory) {
+  return BuildSet(kComponentsDirectory, {std::string(settings)}, {}, config, base_directory);
+}
+
+Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory) {
+  return BuildSet(kOpenShiftDirectory, {}, {}, config, base_directory);
+}
+
+Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory) {
+  return BuildSet(kDiagnosticDirectory, {}, {}, config, base_directory);
+}
+
+}  // namespace zorvan::render

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "result/result.h"
+
+namespace zorvan::render {
+
+// The manifest streams of the installer's template sets. Each takes an
+// optional base directory under which the template directories are found
+// (the working directory when empty).
+
+Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
+                                   std::string_view base_directory = {});
+
+// Operators, then istiod, with the same lists.
+Result<std::string> GetInitYaml(const std::vector<std::string>& include,
+                                const std::vector<std::string>& exclude, const config::Config& config,
+                                std::string_view base_directory = {});
+
+Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
+                                    const std::vector<std::string>& exclude, const config::Config& config,
+                                    std::string_view base_directory = {});
+
+// The runtime components chosen by the switches. With env_name (and not
+// all_envs), config.Environments is narrowed in place to that environment.
+Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
+                                          bool telemetry, bool redis, config::Config& config,
+                                          std::string_view base_directory = {});
+
+Result<std::string> GetSettingsYaml(std::string_view settings, const config::Config& config,
+                                    std::string_view base_directory = {});
+
+Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory = {});
+
+Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory = {});
+
+// Two manifest streams as one. A separator line is put between them when the
+// first holds documents and the second does not begin with one of its own,
+// so the last document of one and the first of the other never merge.
+std::string JoinManifestStreams(std::string first, std::string_view second);
+
+}  // namespace zorvan::render

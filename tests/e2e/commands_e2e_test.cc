@@ -1,0 +1,391 @@
+// Runs init, apply, delete, check-ready and diagnostic end to end against
+// stand-in kubectl and oc programs and checks the exact sequence of calls,
+// what each call was sent, both output streams and the exit status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scenario.h"
+
+namespace zorvan::e2e {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+const std::string kCertManagerCrds =
+    "certificates.cert-manager.io\nclusterissuers.cert-manager.io\nissuers.cert-manager.io\n";
+const std::string kOperatorCrds =
+    "zorvandatastores.zorvan.io\nzorvandeployments.zorvan.io\nzorvanenvironments.zorvan.io\n"
+    "zorvanorganizations.zorvan.io\nzorvanroutes.zorvan.io\nzorvantelemetries.zorvan.io\n"
+    "cassandradatareplications.zorvan.io\n";
+const std::string kIstioCrds =
+    "destinationrules.networking.istio.io\ngateways.networking.istio.io\nvirtualservices.networking.istio."
+    "io\n";
+const std::string kOpenShiftCrds = "securitycontextconstraints.security.openshift.io\n";
+
+const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
+
+const std::string kContext = "kubectl config current-context";
+const std::string kGetCrd = "kubectl get crd";
+
+class CommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scenario_.WriteFile("config/values.yaml",
+                        "namespace: zorvan\n"
+                        "org: default-org\n"
+                        "cumora:\n  workloadIdentityEnabled: \"TRUE\"\n"
+                        "cassandra:\n  replicaCount: 3\n");
+    scenario_.WriteFile("overrides.yaml",
+                        "org: my-org\n"
+                        "envs:\n  - name: dev\n  - name: test\n"
+                        "virtualhosts:\n  - name: default\n"
+                        "cassandra:\n  restore:\n    enabled: \"true\"\n");
+    scenario_.WriteFile("templates/zorvan-init.yaml", "kind: Namespace\nname: {{.Namespace}}");
+    scenario_.WriteFile("templates/zorvan-peerauthentication.yaml", "kind: PeerAuthentication");
+    scenario_.WriteFile("templates/zorvan-organization.yaml",
+                        "kind: ZorvanOrganization\nname: {{OrgScopeEncodedName .Org}}");
+    scenario_.WriteFile("templates/zorvan-environments.yaml",
+                        "{{- range .Environments}}\n---\nkind: ZorvanEnvironment\nname: {{.Name}}{{end}}");
+    scenario_.WriteFile("templates/zorvan-datastore.yaml",
+                        "kind: ZorvanDatastore\nrestore: {{.Cassandra.Restore.Enabled}}");
+    scenario_.WriteFile("templates/zorvan-telemetries.yaml", "kind: ZorvanTelemetry");
+    scenario_.WriteFile("templates/zorvan-redis.yaml", "kind: ZorvanRedis");
+    scenario_.WriteFile("templates/zorvan-virtualhosts.yaml",
+                        "{{- range .Virtualhosts}}kind: ZorvanRoute\nname: {{.Name}}{{end}}");
+    scenario_.WriteFile("plugins/zorvan-operators/preinit.yaml", "---\nkind: CustomResourceDefinition");
+    scenario_.WriteFile("plugins/zorvan-operators/zorvan-operators.yaml",
+                        "kind: Deployment\norlan: {{.OrlanInstalled}}");
+    scenario_.WriteFile("plugins/istiod/istiod.yaml", "---\nkind: ConfigMap");
+    scenario_.WriteFile("plugins/istiod/zorvan-envoyfilter.yaml", "kind: EnvoyFilter");
+    scenario_.WriteFile("plugins/open-shift/scc.yaml", "kind: SecurityContextConstraints");
+    scenario_.WriteFile("plugins/diagnostic/collector.yaml",
+                        "kind: DaemonSet\nnamespace: {{.ZorvanDiagnosticCollectorNamespace}}");
+  }
+
+  void Crds(const std::string& list) { scenario_.Answer(kGetCrd, 0, list); }
+
+  Scenario scenario_;
+};
+
+// ---- init ----
+
+TEST_F(CommandsTest, InitClientDryRunSkipsPrerequisitesAndWaiting) {
+  Crds("");  // not even cert-manager
+  const ProgramRun run = scenario_.Run({"init", "--dry-run=client"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, kParsing +
+                         "\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n"
+                         "\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kContext, kContext, kGetCrd, kGetCrd,
+                          "kubectl apply -v=0 --timeout=3m --dry-run=client -f -",
+                          "kubectl apply -v=0 --timeout=3m --validate=false --dry-run=client -f -"));
+  // Without Istio the peer authentication and the envoy filter stay out.
+  EXPECT_THAT(scenario_.Inputs(),
+              ElementsAre("kind: Namespace\nname: zorvan\n---\nkind: CustomResourceDefinition\n",
+                          "---\nkind: CustomResourceDefinition\n---\nkind: Deployment\norlan: false\n"
+                          "---\nkind: ConfigMap\n"));
+}
+
+TEST_F(CommandsTest, InitWithIstioOnOpenShiftWaitsForCertManager) {
+  Crds(kCertManagerCrds + kIstioCrds + kOpenShiftCrds);
+  scenario_.Answer("kubectl get deployments -n cert-manager", 0,
+                   R"({"items":[{"metadata":{"name":"cert-manager"}},{"metadata":{"name":"webhook"}}]})");
+  scenario_.Answer("kubectl wait", 1, "", "error: timed out waiting for the condition\n", 2);
+  scenario_.Answer("kubectl wait", 0, "condition met\n");
+  const ProgramRun run = scenario_.Run({"init"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string wait =
+      "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cert-manager "
+      "deployment/webhook";
+  EXPECT_THAT(
+      scenario_.Calls(),
+      ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd, "kubectl apply -v=0 --timeout=3m -f -",
+                  "oc apply -f -",
+                  "kubectl delete envoyfilter zorvan-envoyfilter --ignore-not-found -n istio-system",
+                  "kubectl get deployments -n cert-manager -o json", wait, wait, wait,
+                  "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system",
+                  "kubectl apply --server-side --force-conflicts -v=0 --timeout=3m --validate=false -f -"));
+  EXPECT_EQ(
+      run.err,
+      kParsing +
+          "\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n"
+          "\nOpenShift platform detected...\n\n"
+          "\napplying scc for OpenShift...\n\n"
+          "\ndeleting an existing envoyfilter before creating new one for supporting orlan upgrade...\n\n"
+          "\nfinish cleaning up existing envoyfilter.\n\n"
+          "\nWaiting for cert manager's pods to be running before proceeding (usually its webhook takes ~3 "
+          "mins to come up completely)..."
+          "\nPlease re-run *init* again if this times out....(Also, check the health of cert manager "
+          "components before the re-run)...\n\n"
+          "error: timed out waiting for the condition\nerror: timed out waiting for the condition\n"
+          "condition met\n"
+          "\nAll init jobs are complete, proceeding...\n\n"
+          "\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
+  // With Istio nothing is left out, and templates see it installed.
+  EXPECT_THAT(scenario_.Inputs(),
+              ElementsAre("kind: Namespace\nname: zorvan\n---\nkind: PeerAuthentication\n"
+                          "---\nkind: CustomResourceDefinition\n",
+                          "kind: SecurityContextConstraints\n",
+                          "---\nkind: CustomResourceDefinition\n---\nkind: Deployment\norlan: true\n"
+                          "---\nkind: ConfigMap\n---\nkind: EnvoyFilter\n"));
+}
+
+TEST_F(CommandsTest, InitGivesUpAfterFiveWaitsAndCanBeRunAgain) {
+  Crds(kCertManagerCrds);
+  scenario_.Answer("kubectl get deployments", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
+  scenario_.Answer("kubectl wait", 1, "", "", 5);
+  ProgramRun run = scenario_.Run({"init", "--v=3"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err,
+              testing::EndsWith("\nError: error waiting for init: error applying k8s config via kubectl: "
+                                "exit status 1\n"));
+  std::vector<std::string> calls = scenario_.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(),
+                       "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm"),
+            5);
+  EXPECT_EQ(calls.back(),
+            "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm");
+  EXPECT_EQ(calls[5], "kubectl apply -v=3 --timeout=3m -f -");
+
+  // The cluster is now ready: a second run repeats every stage and finishes.
+  scenario_.ForgetCalls();
+  run = scenario_.Run({"init", "--v=3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  calls = scenario_.Calls();
+  EXPECT_EQ(calls[5], "kubectl apply -v=3 --timeout=3m -f -");
+  EXPECT_EQ(calls.back(),
+            "kubectl apply --server-side --force-conflicts -v=3 --timeout=3m --validate=false -f -");
+}
+
+TEST_F(CommandsTest, InitWithoutCertManagerSendsNothing) {
+  Crds(kOperatorCrds);
+  const ProgramRun run = scenario_.Run({"init", "--dry-run=server"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kParsing + "Error: please install cert manager in cert-manager namespace\n");
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, kGetCrd));
+}
+
+// ---- apply ----
+
+TEST_F(CommandsTest, ApplyChecksOperatorsBeforeReadingAnything) {
+  Crds(kCertManagerCrds);
+  const ProgramRun run = scenario_.Run({"apply", "--dry-run=client"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: please run `zorvanctl init` to install zorvan operators\n");
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd));
+}
+
+TEST_F(CommandsTest, ApplyOneEnvironmentAsClientDryRun) {
+  Crds(kCertManagerCrds + kOperatorCrds + kIstioCrds);
+  scenario_.Answer("kubectl get ns", 0, "'Active'");
+  const ProgramRun run = scenario_.Run({"apply", "--env", "test", "--dry-run=client", "--print-yaml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string stream = "\n---\nkind: ZorvanEnvironment\nname: test\n";
+  EXPECT_EQ(run.out, stream + "\n");
+  EXPECT_EQ(run.err, kParsing + "\nInvoking \"kubectl apply\" with YAML config...\n\n");
+  // No platform validation and no Istio clean-up in a client-side dry run.
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext,
+                                             "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
+                                             "kubectl apply -v=0 --timeout=3m --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre(stream));
+}
+
+TEST_F(CommandsTest, ApplyServerDryRunRemovesOldIstioResourcesAndWritesRestoreSwitch) {
+  Crds(kCertManagerCrds + kOperatorCrds + kIstioCrds);
+  scenario_.Answer(
+      "kubectl get gateway", 0,
+      R"({"items":[)"
+      R"({"metadata":{"name":"old","ownerReferences":[{"apiVersion":"zorvan.io/v1alpha1","kind":"ZorvanDeployment"}]}},)"
+      R"({"metadata":{"name":"new","ownerReferences":[{"apiVersion":"zorvan.io/v1","kind":"ZorvanDeployment"}]}}]})");
+  scenario_.Answer("kubectl get virtualservice", 0, R"({"items":[]})");
+  const ProgramRun run = scenario_.Run({"apply", "--datastore", "--dry-run=server"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, kParsing +
+                         "cleansing older ZD's (v1alpha1) istio resources...\n"
+                         "\nInvoking \"kubectl apply\" with YAML config...\n\n");
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext,
+                                             "kubectl get ns zorvan -o jsonpath='{.status.phase}'", kGetCrd,
+                                             "kubectl get gateway -n zorvan -o json",
+                                             "kubectl delete gateway old --ignore-not-found -n zorvan",
+                                             "kubectl get virtualservice -n zorvan -o json",
+                                             "kubectl apply -v=0 --timeout=3m --dry-run=server -f -"));
+  // The overrides file asks for a restore; without --restore templates see false.
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: false\n"));
+}
+
+TEST_F(CommandsTest, ApplyRestoreAndSettingsSelection) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  ProgramRun run = scenario_.Run({"apply", "--datastore", "--restore"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: true\n"));
+
+  // --settings wins over the selection flags.
+  scenario_.ForgetCalls();
+  run = scenario_.Run({"apply", "--settings", "virtualhosts", "--datastore"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanRoute\nname: default\n"));
+}
+
+TEST_F(CommandsTest, ApplyStopsBeforeSendingWhenSomethingFails) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  scenario_.Answer("kubectl get ns", 0, "'Terminating'", "", 1);
+  const Case cases[] = {
+      {{"apply"}, "Error: namespace not ready: namespace status is Terminating\n"},
+      {{"apply", "--env=prod"}, "Error: prod env is not part of the setup\n"},
+      {{"apply", "-f", "missing.yaml"},
+       "Error: unable to load configuration: stat missing.yaml: no such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    scenario_.ForgetCalls();
+    const ProgramRun run = scenario_.Run(c.words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::EndsWith(c.error));
+    for (const auto& call : scenario_.Calls()) EXPECT_THAT(call, testing::Not(HasSubstr("apply"))) << c.error;
+  }
+
+  scenario_.WriteFile("templates/zorvan-redis.yaml", "{{nosuchfunction}}");
+  scenario_.ForgetCalls();
+  const ProgramRun run = scenario_.Run({"apply"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Error: unable to build k8s yaml config: unable to render template "
+                                 "templates/zorvan-redis.yaml: template: zorvan-redis.yaml:1: function "
+                                 "\"nosuchfunction\" not defined\n"));
+  EXPECT_THAT(scenario_.Inputs(), IsEmpty());
+}
+
+TEST_F(CommandsTest, PlatformValidationFailureSendsNothing) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  scenario_.WriteFile("overrides.yaml",
+                      "org: my-org\ncumora:\n  workloadIdentityEnabled: \"yes\"\nvalidateOrg: false\n"
+                      "watcher:\n  serviceAccountPath: no-such-key.json\n");
+  const ProgramRun run = scenario_.Run({"apply"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kParsing +
+                         "validating Cumora and Zorvan org settings with strict set to false\n"
+                         "Error: could not read file \"no-such-key.json\": open no-such-key.json: no such "
+                         "file or directory\n");
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext));
+}
+
+// ---- delete ----
+
+TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
+  Crds(kCertManagerCrds + kOpenShiftCrds);
+  const ProgramRun run =
+      scenario_.Run({"delete", "--all", "--dry-run=client", "--settings", "virtualhosts", "--v=4"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string del = "kubectl delete --ignore-not-found -v=4 --timeout=3m --dry-run=client -f -";
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, del, kGetCrd, del, del, del, kGetCrd,
+                                             "oc delete --dry-run=client --validate=false -f -"));
+  // --v=4 turns the debug lines on: one per rendered template, in order.
+  EXPECT_THAT(run.err, testing::ContainsRegex("\nInvoking \"kubectl delete\" with YAML config...\n\n"
+                                              "DEBUG render_pipeline.cc:[0-9]+  - Processing template file: "
+                                              "templates/zorvan-datastore.yaml\n"));
+  EXPECT_THAT(run.err, testing::ContainsRegex("\nOpenShift platform detected...\n\n"
+                                              "DEBUG render_pipeline.cc:[0-9]+  - Processing template file: "
+                                              "plugins/open-shift/scc.yaml\n"));
+  EXPECT_THAT(run.err, testing::EndsWith("scc.yaml\n\ndeleting scc for OpenShift...\n\n"));
+  const std::vector<std::string> inputs = scenario_.Inputs();
+  ASSERT_EQ(inputs.size(), 5u);
+  EXPECT_THAT(inputs[0], HasSubstr("kind: ZorvanOrganization"));  // all components, --settings ignored
+  EXPECT_EQ(inputs[1],
+            "---\nkind: CustomResourceDefinition\n---\nkind: Deployment\norlan: false\n"
+            "---\nkind: ConfigMap\n");
+  EXPECT_EQ(inputs[2], "---\nkind: CustomResourceDefinition\n");
+  EXPECT_EQ(inputs[3], "kind: Namespace\nname: zorvan\n");
+  EXPECT_EQ(inputs[4], "kind: SecurityContextConstraints\n");
+}
+
+TEST_F(CommandsTest, DeleteDatastoreRemovesJobsForRealEvenInDryRun) {
+  scenario_.Answer(
+      "kubectl get Jobs -n zorvan", 0,
+      R"({"items":[{"metadata":{"name":"backup","ownerReferences":[{"kind":"ZorvanOrganization"}]}},)"
+      R"({"metadata":{"name":"other"}}]})");
+  const ProgramRun run = scenario_.Run({"delete", "--datastore", "--dry-run=client"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      run.err,
+      kParsing + "Deleting cassandra related jobs\n\nInvoking \"kubectl delete\" with YAML config...\n\n");
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
+                          "kubectl delete Jobs backup --ignore-not-found -n zorvan",
+                          "kubectl delete --ignore-not-found -v=0 --timeout=3m --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: true\n"));
+}
+
+// ---- check-ready ----
+
+TEST_F(CommandsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
+  scenario_.Answer("kubectl get zorvandatastore", 0, R"({"status":{"state":"creating"}})");
+  const ProgramRun run = scenario_.Run({"check-ready", "--v=5"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kParsing + "Error: ready check failed: zorvandatastore default is not running\n");
+  EXPECT_THAT(
+      scenario_.Calls(),
+      ElementsAre(
+          kContext, kContext,
+          "kubectl get deployment -n zorvan-system zorvan-controller-manager -o json --ignore-not-found",
+          "kubectl get zorvandatastore -n zorvan default -o json --ignore-not-found"));
+}
+
+TEST_F(CommandsTest, CheckReadyAllRunning) {
+  scenario_.Answer("kubectl get", 0, R"({"status":{"state":"Running"}})");
+  const ProgramRun run = scenario_.Run({"check-ready"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, kParsing + "All containers are ready.\n");
+  const std::vector<std::string> calls = scenario_.Calls();
+  ASSERT_EQ(calls.size(), 9u);
+  EXPECT_THAT(calls[6], testing::StartsWith("kubectl get zorvanorganization -n zorvan my-org-"));
+  EXPECT_THAT(calls[7], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-dev-"));
+  EXPECT_THAT(calls[8], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-test-"));
+}
+
+TEST_F(CommandsTest, CheckReadyJunitReport) {
+  scenario_.Answer("kubectl get pods -n zorvan ", 0,
+                   R"({"items":[{"metadata":{"name":"rt","namespace":"zorvan"},"status":{"conditions":[)"
+                   R"({"type":"ContainersReady","status":"False","reason":"ContainersNotReady"}]}}]})");
+  scenario_.Answer("kubectl get pods", 0, R"({"items":[]})");
+  const ProgramRun run = scenario_.Run({"check-ready", "--format", "junit"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            kParsing +
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"1\" "
+                "failures=\"1\" name=\"velm-internal/zorvan-mivra-setup\"><testcase classname=\"zorvan\" "
+                "name=\"rt\" status=\"False\"><error message=\"ContainersNotReady\"/></testcase>"
+                "</testsuite></testsuites>");
+}
+
+// ---- diagnostic ----
+
+TEST_F(CommandsTest, DiagnosticApplyAndDelete) {
+  const std::string stream = "kind: DaemonSet\nnamespace: zorvan-diagnostic\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"diagnostic"}, std::vector<std::string>{"diagnostic", "apply"}}) {
+    scenario_.ForgetCalls();
+    const ProgramRun run = scenario_.Run(words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, kParsing + "\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
+    EXPECT_THAT(scenario_.Calls(),
+                ElementsAre(kContext, kContext, "kubectl apply -v=0 --timeout=3m --validate=false -f -"));
+    EXPECT_THAT(scenario_.Inputs(), ElementsAre(stream));
+  }
+  scenario_.ForgetCalls();
+  const ProgramRun run = scenario_.Run({"diagnostic", "delete", "--dry-run=client", "--print-yaml", "--v=6"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kContext, kContext, "kubectl delete --ignore-not-found -v=6 --timeout=3m -f -"));
+}
+
+}  // namespace
+}  // namespace zorvan::e2e

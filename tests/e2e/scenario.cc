@@ -1,0 +1,105 @@
+#include "scenario.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zorvan::e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Scenario::Scenario() {
+  char pattern[] = "/tmp/zorvanctl-e2e-XXXXXX";
+  root_ = mkdtemp(pattern);
+  work_ = root_ + "/work";
+  bin_ = root_ + "/bin";
+  stub_ = root_ + "/stub";
+  for (const auto& dir : {work_, bin_, stub_}) fs::create_directories(dir);
+  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/kubectl");
+  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/oc");
+}
+
+Scenario::~Scenario() {
+  fs::remove_all(root_);
+}
+
+void Scenario::WriteFile(const std::string& relativePath, const std::string& content) {
+  const fs::path path = fs::path(work_) / relativePath;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+void Scenario::RemoveFile(const std::string& relativePath) {
+  fs::remove_all(fs::path(work_) / relativePath);
+}
+
+void Scenario::Answer(const std::string& prefix, int status, const std::string& out, const std::string& err,
+                      int times) {
+  rules_ += prefix + "\t" + std::to_string(times) + "\t" + std::to_string(status) + "\t" + Escape(out) +
+            "\t" + Escape(err) + "\n";
+  std::ofstream(stub_ + "/rules") << rules_;
+}
+
+ProgramRun Scenario::Run(const std::vector<std::string>& words) {
+  return RunProgram(ZORVANCTL_PATH, words, work_, {"PATH=" + bin_, "ZSTUB_DIR=" + stub_});
+}
+
+std::vector<std::string> Scenario::Calls() const {
+  std::vector<std::string> calls;
+  std::istringstream in(ReadAll(stub_ + "/calls"));
+  std::string line;
+  while (std::getline(in, line)) calls.push_back(line);
+  return calls;
+}
+
+std::string Scenario::InputOfCall(size_t position) const {
+  return ReadAll(stub_ + "/input." + std::to_string(position));
+}
+
+std::vector<std::string> Scenario::Inputs() const {
+  std::vector<std::string> inputs;
+  const size_t count = Calls().size();
+  for (size_t i = 1; i <= count; ++i) {
+    if (fs::exists(stub_ + "/input." + std::to_string(i))) inputs.push_back(InputOfCall(i));
+  }
+  return inputs;
+}
+
+void Scenario::ForgetCalls() {
+  for (const auto& entry : fs::directory_iterator(stub_)) {
+    const std::string name = entry.path().filename();
+    if (name == "calls" || name == "count" || name.rfind("input.", 0) == 0) fs::remove(entry.path());
+  }
+}
+
+}  // namespace zorvan::e2e

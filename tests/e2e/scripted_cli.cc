@@ -1,0 +1,95 @@
+// A stand-in for kubectl and oc in end-to-end tests. Installed under both
+// names, it records every call in $ZSTUB_DIR/calls (one line: the program
+// name and its arguments), saves what it reads from "-f -" in
+// $ZSTUB_DIR/input.N, and answers from the rules in $ZSTUB_DIR/rules:
+//
+//   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR
+//
+// The first rule whose PREFIX begins the call line and that has uses left
+// answers (TIMES 0: without limit); "\n" and "\t" in the texts are escapes.
+// Without a matching rule the call succeeds silently.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(line);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!line.empty() && line.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+int ReadCounter(const std::string& path) {
+  std::ifstream in(path);
+  int value = 0;
+  in >> value;
+  return value;
+}
+
+void WriteCounter(const std::string& path, int value) {
+  std::ofstream(path) << value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* dirEnv = std::getenv("ZSTUB_DIR");
+  if (dirEnv == nullptr) return 99;
+  const std::string dir = dirEnv;
+  std::string program = argv[0];
+  program = program.substr(program.rfind('/') + 1);
+
+  std::string line = program;
+  bool readsInput = false;
+  for (int i = 1; i < argc; ++i) {
+    line += " ";
+    line += argv[i];
+    if (std::string(argv[i]) == "-" && i > 1 && std::string(argv[i - 1]) == "-f") readsInput = true;
+  }
+  const int call = ReadCounter(dir + "/count") + 1;
+  WriteCounter(dir + "/count", call);
+  std::ofstream(dir + "/calls", std::ios::app) << line << "\n";
+  if (readsInput) {
+    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::ofstream(dir + "/input." + std::to_string(call), std::ios::binary) << input;
+  }
+
+  std::ifstream rules(dir + "/rules");
+  std::string rule;
+  for (int index = 0; std::getline(rules, rule); ++index) {
+    const std::vector<std::string> fields = Split(rule, '\t');
+    if (fields.size() < 5 || line.rfind(fields[0], 0) != 0) continue;
+    const int times = std::atoi(fields[1].c_str());
+    const std::string usedPath = dir + "/used." + std::to_string(index);
+    const int used = ReadCounter(usedPath);
+    if (times > 0 && used >= times) continue;
+    WriteCounter(usedPath, used + 1);
+    std::cout << Unescape(fields[3]) << std::flush;
+    std::cerr << Unescape(fields[4]) << std::flush;
+    return std::atoi(fields[2].c_str());
+  }
+  return 0;
+}

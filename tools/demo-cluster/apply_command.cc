@@ -1,0 +1,93 @@
+#include "commands.h"
+#include "json_fields.h"
+#include "log/output.h"
+#include "manifest.h"
+#include "yaml_stream.h"
+
+namespace zorvan::demo {
+using nlohmann::json;
+
+namespace {
+
+json WithoutServerFields(json object) {
+  if (object.contains("metadata") && object["metadata"].is_object()) {
+    object["metadata"].erase("creationTimestamp");
+  }
+  return object;
+}
+
+Status CheckDefinitionName(const Manifest& manifest) {
+  if (manifest.type.group != DefinitionType().group || manifest.type.kind != DefinitionType().kind)
+    return Ok();
+  const std::optional<ResourceType> defined = TypeFromDefinition(manifest.object);
+  const std::string expected = defined ? defined->plural + "." + defined->group : std::string();
+  if (manifest.key.name == expected) return Ok();
+  return Error("The CustomResourceDefinition \"" + manifest.key.name +
+               "\" is invalid: metadata.name: Invalid value: \"" + manifest.key.name +
+               "\": must be spec.names.plural+\".\"+spec.group");
+}
+
+// Applies one document; returns the answer line or the error line.
+Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation, const json& document) {
+  Result<Manifest> manifest = ResolveManifest(cluster, document, invocation);
+  if (!manifest) return Error("error: " + manifest.error().message());
+  if (Status valid = CheckDefinitionName(*manifest); !valid) return Error(valid.error().message());
+
+  const ObjectKey& key = manifest->key;
+  if (manifest->type.namespaced && invocation.dry_run != "client") {
+    Result<bool> exists = cluster.NamespaceExists(key.namespace_name);
+    if (!exists) return Error("error: " + exists.error().message());
+    if (!*exists) {
+      return Error("Error from server (NotFound): error when creating \"STDIN\": namespaces \"" +
+                   key.namespace_name + "\" not found");
+    }
+  }
+
+  Result<std::optional<json>> stored = cluster.store().Load(key);
+  if (!stored) return Error("error: " + stored.error().message());
+  json fresh = WithoutServerFields(manifest->object);
+  std::string verb = "created";
+  std::string created_at = NowTimestamp();
+  if (stored->has_value()) {
+    verb = WithoutServerFields(**stored) == fresh ? "unchanged" : "configured";
+    created_at = TextAt(ObjectAt(**stored, "metadata"), "creationTimestamp");
+  }
+  if (invocation.server_side) verb = "serverside-applied";
+
+  if (invocation.dry_run.empty()) {
+    fresh["metadata"]["creationTimestamp"] = created_at;
+    if (Status saved = cluster.store().Save(key, fresh); !saved)
+      return Error("error: " + saved.error().message());
+    if (manifest->type.kind == DefinitionType().kind && manifest->type.group == DefinitionType().group) {
+      cluster.DefinitionStored(fresh);
+    }
+  }
+  return manifest->type.DisplayName() + "/" + key.name + " " + verb + DryRunSuffix(invocation);
+}
+
+}  // namespace
+
+int Fail(std::string_view message) {
+  log::WriteStderr("error: " + std::string(message) + "\n");
+  return 1;
+}
+
+int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
+  Result<std::vector<json>> documents = ParseYamlStream(stream);
+  if (!documents) {
+    return Fail("error parsing STDIN: error converting YAML to JSON: " + documents.error().message());
+  }
+  int status = 0;
+  for (const json& document : *documents) {
+    Result<std::string> answer = ApplyDocument(cluster, invocation, document);
+    if (answer) {
+      log::WriteStdout(*answer + "\n");
+    } else {
+      log::WriteStderr(answer.error().message() + "\n");
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace zorvan::demo

@@ -1,0 +1,102 @@
+#include "cluster.h"
+
+#include <ctime>
+#include <system_error>
+
+#include "json_fields.h"
+
+namespace zorvan::demo {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const ResourceType& BuiltInNamed(std::string_view kind) {
+  for (const ResourceType& type : BuiltInTypes()) {
+    if (type.kind == kind) return type;
+  }
+  static const ResourceType none;
+  return none;
+}
+
+}  // namespace
+
+const ResourceType& DefinitionType() {
+  return BuiltInNamed("CustomResourceDefinition");
+}
+const ResourceType& NamespaceType() {
+  return BuiltInNamed("Namespace");
+}
+
+std::string NowTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+Result<Cluster> Cluster::Open(const fs::path& root) {
+  std::error_code error;
+  if (!fs::exists(root / kMarkerFile, error)) {
+    return Error("no demo cluster in " + root.string() + ": start one with \"demo-kubectl demo-init\"");
+  }
+  Cluster cluster(root);
+  const ResourceType& crd = DefinitionType();
+  Result<std::vector<json>> definitions = cluster.store_.List(crd.group, crd.kind, std::string());
+  if (!definitions) return definitions.error();
+  for (const json& definition : *definitions) cluster.DefinitionStored(definition);
+  return cluster;
+}
+
+void Cluster::DefinitionStored(const json& definition) {
+  std::optional<ResourceType> type = TypeFromDefinition(definition);
+  const std::string name = TextAt(ObjectAt(definition, "metadata"), "name");
+  if (type) custom_types_[name] = std::move(*type);
+}
+
+void Cluster::DefinitionRemoved(const std::string& name) {
+  custom_types_.erase(name);
+}
+
+std::optional<ResourceType> Cluster::TypeOf(std::string_view api_version, std::string_view kind) const {
+  const std::string group = GroupOf(api_version);
+  const std::string version = VersionOf(api_version);
+  if (IsBuiltInGroup(group)) {
+    for (const ResourceType& type : BuiltInTypes()) {
+      if (type.group == group && type.kind == kind) return type;
+    }
+    return GuessBuiltInType(group, kind);
+  }
+  for (const auto& [name, type] : custom_types_) {
+    if (type.group != group || type.kind != kind) continue;
+    for (const std::string& served : type.versions) {
+      if (served == version) return type;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<ResourceType> Cluster::TypeNamed(std::string_view word) const {
+  for (const ResourceType& type : BuiltInTypes()) {
+    if (type.MatchesWord(word)) return type;
+  }
+  for (const auto& [name, type] : custom_types_) {
+    if (type.MatchesWord(word)) return type;
+  }
+  return Error("the server doesn't have a resource type \"" + std::string(word) + "\"");
+}
+
+Result<bool> Cluster::NamespaceExists(const std::string& name) const {
+  Result<std::optional<json>> stored = store_.Load(KeyOf(NamespaceType(), "", name));
+  if (!stored) return stored.error();
+  return stored->has_value();
+}
+
+ObjectKey Cluster::KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const {
+  return ObjectKey{type.group, type.kind, type.namespaced ? std::move(namespace_name) : std::string(),
+                   std::move(name)};
+}
+
+}  // namespace zorvan::demo

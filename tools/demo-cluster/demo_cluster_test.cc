@@ -1,0 +1,286 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Answer {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs demo-kubectl on a scratch cluster; the arguments are fixed texts of
+// these tests, written into a shell command line as they are.
+class DemoClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/demo-cluster-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    state_ = scratch_ / "cluster";
+    ASSERT_EQ(Run("demo-init").status, 0);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  Answer Run(const std::string& args, const std::string& input = "") {
+    std::ofstream(scratch_ / "input", std::ios::binary) << input;
+    const std::string command = "cd '" + scratch_.string() + "' && ZORVAN_DEMO_CLUSTER='" + state_.string() +
+                                "' '" + DEMO_KUBECTL_PATH + "' " + args + " <input >out 2>err";
+    const int raw = std::system(command.c_str());
+    Answer answer;
+    answer.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    answer.out = ReadFile(scratch_ / "out");
+    answer.err = ReadFile(scratch_ / "err");
+    return answer;
+  }
+
+  fs::path scratch_;
+  fs::path state_;
+};
+
+constexpr char kDefinition[] = R"(apiVersion: apiextensions.k8s.io/v1
+kind: CustomResourceDefinition
+metadata:
+  name: zorvanroutes.zorvan.io
+spec:
+  group: zorvan.io
+  names: {kind: ZorvanRoute, plural: zorvanroutes, singular: zorvanroute}
+  scope: Namespaced
+  versions:
+  - {name: v1alpha1, served: true, storage: true}
+)";
+
+constexpr char kRoute[] = R"(apiVersion: zorvan.io/v1alpha1
+kind: ZorvanRoute
+metadata:
+  name: route-1
+  namespace: demo
+  ownerReferences:
+  - {apiVersion: zorvan.io/v1alpha1, kind: ZorvanOrganization, name: org}
+spec:
+  hosts: ["api.example.com"]
+)";
+
+constexpr char kNamespace[] = "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: demo\n";
+
+TEST_F(DemoClusterTest, FreshClusterHasCertManager) {
+  const Answer crds = Run("get crd");
+  EXPECT_EQ(crds.status, 0);
+  EXPECT_THAT(crds.out, ::testing::StartsWith("NAME"));
+  EXPECT_THAT(crds.out, HasSubstr("CREATED AT\n"));
+  for (const char* name :
+       {"certificates.cert-manager.io", "clusterissuers.cert-manager.io", "issuers.cert-manager.io"}) {
+    EXPECT_THAT(crds.out, HasSubstr(std::string("\n") + name + " "));
+  }
+  const Answer deployments = Run("get deployments -n cert-manager -o json");
+  const nlohmann::json list = nlohmann::json::parse(deployments.out);
+  ASSERT_EQ(list["items"].size(), 3u);
+  EXPECT_EQ(list["items"][0]["metadata"]["name"], "cert-manager");
+  EXPECT_EQ(
+      Run("wait -n=cert-manager --for=condition=available --timeout=300s deployment/cert-manager-webhook")
+          .out,
+      "deployment.apps/cert-manager-webhook condition met\n");
+  EXPECT_EQ(Run("config current-context").out, "zorvan-demo\n");
+}
+
+TEST_F(DemoClusterTest, AppliesGetsAndDeletesCustomResources) {
+  const std::string stream = std::string(kNamespace) + "---\n" + kDefinition + "---\n" + kRoute;
+  Answer applied = Run("apply -v=0 --timeout=3m -f -", stream);
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out,
+            "namespace/demo created\n"
+            "customresourcedefinition.apiextensions.k8s.io/zorvanroutes.zorvan.io created\n"
+            "zorvanroute.zorvan.io/route-1 created\n");
+
+  EXPECT_EQ(Run("apply -f -", stream).out,
+            "namespace/demo unchanged\n"
+            "customresourcedefinition.apiextensions.k8s.io/zorvanroutes.zorvan.io unchanged\n"
+            "zorvanroute.zorvan.io/route-1 unchanged\n");
+  EXPECT_EQ(Run("apply --server-side --force-conflicts --validate=false -f -", kRoute).out,
+            "zorvanroute.zorvan.io/route-1 serverside-applied\n");
+  std::string changed = kRoute;
+  changed.replace(changed.find("api.example.com"), 15, "www.example.com");
+  EXPECT_EQ(Run("apply -f -", changed).out, "zorvanroute.zorvan.io/route-1 configured\n");
+
+  const Answer one = Run("get zorvanroute -n demo route-1 -o json --ignore-not-found");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const nlohmann::json route = nlohmann::json::parse(one.out);
+  EXPECT_EQ(route["status"]["state"], "running");
+  EXPECT_EQ(route["spec"]["hosts"][0], "www.example.com");
+
+  const nlohmann::json listed = nlohmann::json::parse(Run("get zorvanroutes -n demo -o json").out);
+  ASSERT_EQ(listed["items"].size(), 1u);
+  EXPECT_EQ(listed["items"][0]["metadata"]["ownerReferences"][0]["kind"], "ZorvanOrganization");
+
+  const Answer deleted = Run("delete --ignore-not-found -v=0 --timeout=3m -f -", kRoute);
+  EXPECT_EQ(deleted.status, 0);
+  EXPECT_EQ(deleted.out, "zorvanroute.zorvan.io \"route-1\" deleted\n");
+  EXPECT_EQ(Run("get zorvanroute -n demo route-1 -o json --ignore-not-found").out, "");
+  EXPECT_EQ(Run("delete --ignore-not-found -f -", kRoute).out, "");
+
+  const Answer missing = Run("delete -f -", kRoute);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(
+      missing.err,
+      "Error from server (NotFound): error when deleting \"STDIN\": zorvanroutes.zorvan.io \"route-1\" not "
+      "found\n");
+}
+
+TEST_F(DemoClusterTest, RefusesKindsWithoutDefinitionAfterApplyingTheRest) {
+  const Answer applied = Run("apply -f -", std::string(kRoute) + "---\n" + kNamespace);
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_EQ(applied.err,
+            "error: resource mapping not found for name: \"route-1\" namespace: \"demo\" from \"STDIN\": no "
+            "matches "
+            "for kind \"ZorvanRoute\" in version \"zorvan.io/v1alpha1\"\n");
+  EXPECT_EQ(applied.out, "namespace/demo created\n");
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath='{.status.phase}'\"").out, "'Active'");
+}
+
+TEST_F(DemoClusterTest, DryRunsStoreNothing) {
+  struct Case {
+    const char* flag;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"--dry-run=client", "namespace/demo created (dry run)\n"},
+                        Case{"--dry-run=server", "namespace/demo created (server dry run)\n"}}) {
+    SCOPED_TRACE(c.flag);
+    EXPECT_EQ(Run(std::string("apply -f - ") + c.flag, kNamespace).out, c.answer);
+    const Answer absent = Run("get ns demo -o \"jsonpath='{.status.phase}'\"");
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.err, "Error from server (NotFound): namespaces \"demo\" not found\n");
+  }
+}
+
+TEST_F(DemoClusterTest, NamespacedObjectsNeedTheirNamespace) {
+  const std::string deployment =
+      "apiVersion: apps/v1\nkind: Deployment\nmetadata:\n  name: web\n  namespace: demo\nspec:\n  template:\n"
+      "    spec:\n      containers:\n      - {name: web, image: web:1}\n";
+  const Answer refused = Run("apply -f -", deployment);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error from server (NotFound): error when creating \"STDIN\": namespaces \"demo\" not found\n");
+
+  ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "---\n" + deployment).status, 0);
+  const nlohmann::json pods = nlohmann::json::parse(Run("get pods -n demo -o json").out);
+  ASSERT_EQ(pods["items"].size(), 1u);
+  EXPECT_THAT(pods["items"][0]["metadata"]["name"].get<std::string>(), ::testing::StartsWith("web-"));
+  EXPECT_THAT(pods["items"][0]["status"]["conditions"].dump(), HasSubstr(R"({"lastTransitionTime")"));
+  bool containers_ready = false;
+  for (const auto& condition : pods["items"][0]["status"]["conditions"]) {
+    containers_ready |= condition["type"] == "ContainersReady" && condition["status"] == "True";
+  }
+  EXPECT_TRUE(containers_ready);
+  const nlohmann::json web =
+      nlohmann::json::parse(Run("get deployment -n demo web -o json --ignore-not-found").out);
+  EXPECT_EQ(web["status"]["conditions"][0]["type"], "Available");
+  EXPECT_EQ(web["status"]["conditions"][0]["status"], "True");
+
+  // Deleting the namespace takes its contents along.
+  EXPECT_EQ(Run("delete ns demo --ignore-not-found").out, "namespace \"demo\" deleted\n");
+  EXPECT_EQ(Run("get deployments -n demo -o json").out.find("\"web\""), std::string::npos);
+  const Answer timed_out = Run("wait -n demo --for=condition=available deployment/web");
+  EXPECT_EQ(timed_out.status, 1);
+  EXPECT_EQ(timed_out.err, "error: timed out waiting for the condition on deployments/web\n");
+}
+
+TEST_F(DemoClusterTest, NamesFromManifestsStayInsideTheStateDirectory) {
+  const Answer applied =
+      Run("apply -f -",
+          "apiVersion: rbac.authorization.k8s.io/v1\nkind: ClusterRole\nmetadata:\n"
+          "  name: \"..\"\n---\n"
+          "apiVersion: rbac.authorization.k8s.io/v1\nkind: ClusterRole\nmetadata:\n"
+          "  name: \"system:demo\"\n---\n"
+          "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: x\n  namespace: ../../escape\n");
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_EQ(applied.out, "clusterrole.rbac.authorization.k8s.io/system:demo created\n");
+  EXPECT_THAT(applied.err, HasSubstr("The ClusterRole \"..\" is invalid"));
+  EXPECT_THAT(applied.err, HasSubstr("metadata.namespace: Invalid value: \"../../escape\""));
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_)) {
+    EXPECT_THAT(entry.path().string(), Not(HasSubstr("escape")));
+  }
+}
+
+TEST_F(DemoClusterTest, EmptyDocumentsAreSkipped) {
+  // Streams joined from several template sets carry empty documents.
+  const Answer applied =
+      Run("apply -f -", std::string("\n---\n---\n") + kNamespace + "---\n# only a comment\n---\n");
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out, "namespace/demo created\n");
+}
+
+TEST_F(DemoClusterTest, BrokenStreamAppliesNothing) {
+  const Answer applied = Run("apply -f -", std::string(kNamespace) + "---\nkind: [unclosed\n");
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_THAT(applied.err,
+              ::testing::StartsWith("error: error parsing STDIN: error converting YAML to JSON: yaml: line"));
+  EXPECT_EQ(applied.out, "");
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath='{.status.phase}'\"").status, 1);
+}
+
+TEST_F(DemoClusterTest, FreshStartClearsOnlyItsOwnDirectory) {
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  ASSERT_EQ(Run("demo-init --with-istio").status, 0);
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath='{.status.phase}'\"").status, 1);
+  EXPECT_THAT(Run("get crd").out, HasSubstr("virtualservices.networking.istio.io"));
+
+  fs::create_directories(scratch_ / "other");
+  std::ofstream(scratch_ / "other" / "keep.txt") << "x";
+  const std::string command = "ZORVAN_DEMO_CLUSTER='" + (scratch_ / "other").string() + "' '" +
+                              DEMO_KUBECTL_PATH + "' demo-init >/dev/null 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::exists(scratch_ / "other" / "keep.txt"));
+}
+
+}  // namespace
+
+// The bundle and the stand-in together: zorvanctl installs the example
+// installation on a fresh demo cluster and finds it ready.
+TEST_F(DemoClusterTest, ZorvanctlInstallsTheExampleBundle) {
+  for (const std::string options : {"", "--with-istio --openshift"}) {
+    SCOPED_TRACE(options);
+    const fs::path state = scratch_ / ("flow" + std::to_string(options.size()));
+    const std::string command = "DEMO_INIT_OPTIONS='" + options + "' '" + DEMO_SCRIPT_PATH + "' '" +
+                                ZORVANCTL_PATH + "' '" + DEMO_KUBECTL_PATH + "' '" + state.string() + "' >'" +
+                                (scratch_ / "flow.log").string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    const std::string log = ReadFile(scratch_ / "flow.log");
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_THAT(log, HasSubstr("All containers are ready."));
+    EXPECT_THAT(log, Not(HasSubstr("error")));
+    for (const char* object :
+         {"zorvanorganization.zorvan.io/demo-org-676dcb3",
+          "zorvanenvironment.zorvan.io/demo-org-test-aa0cd90",
+          "zorvanenvironment.zorvan.io/demo-org-dev-f1ca873", "zorvandatastore.zorvan.io/default",
+          "zorvantelemetry.zorvan.io/zorvan-telemetry", "zorvanredis.zorvan.io/default",
+          "zorvanroute.zorvan.io/demo-org-676dcb3-demo-api"}) {
+      EXPECT_THAT(log, HasSubstr(std::string(object) + "\n"));
+    }
+    const bool mesh = !options.empty();
+    EXPECT_EQ(log.find("envoyfilter.networking.istio.io/zorvan-envoyfilter serverside-applied") !=
+                  std::string::npos,
+              mesh);
+    EXPECT_EQ(
+        log.find("securitycontextconstraints.security.openshift.io/zorvan-scc created") != std::string::npos,
+        mesh);
+  }
+}

@@ -1,0 +1,123 @@
+// demo-kubectl: a stand-in for the cluster clients kubectl and oc, for demos
+// and tests. It talks to no cluster: it keeps a simulated one in the
+// directory named by ZORVAN_DEMO_CLUSTER (one JSON file per object). Linked or
+// copied under the name kubectl or oc it plays that client; under its own
+// name it also starts fresh demo clusters ("demo-kubectl demo-init").
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cluster.h"
+#include "command_line.h"
+#include "commands.h"
+#include "log/output.h"
+#include "seed.h"
+
+namespace {
+
+using namespace zorvan::demo;
+
+constexpr std::string_view kUsage =
+    "demo-kubectl: a stand-in for kubectl and oc that keeps a simulated cluster\n"
+    "in the directory named by ZORVAN_DEMO_CLUSTER. It is not a cluster client.\n"
+    "\n"
+    "Under its own name:\n"
+    "  demo-kubectl demo-init [--with-istio] [--openshift]   start a fresh demo cluster\n"
+    "                                                        with cert-manager installed\n"
+    "Under any name (link it as kubectl and oc):\n"
+    "  apply -f - [--server-side] [--dry-run=client|server]\n"
+    "  delete -f - [--ignore-not-found] | delete KIND NAME [-n NS] [--ignore-not-found]\n"
+    "  get KIND [NAME] [-n NS] [-o json|name|jsonpath=...] [--ignore-not-found]\n"
+    "  wait KIND/NAME [-n NS] [--for=...]\n"
+    "  config current-context\n";
+
+std::string ReadInput(const std::string& file) {
+  std::ostringstream text;
+  if (file == "-") {
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0) text.write(buffer, got);
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    text << in.rdbuf();
+  }
+  return text.str();
+}
+
+int RunClient(const std::string& role, const std::vector<std::string>& args) {
+  zorvan::Result<Invocation> invocation = ParseInvocation(args);
+  if (!invocation) return Fail(invocation.error().message());
+  if (invocation->words.empty()) {
+    zorvan::log::WriteStdout(kUsage);
+    return 0;
+  }
+  const std::string& verb = invocation->words.front();
+  if (verb == "config") {
+    if (invocation->words.size() == 2 && invocation->words[1] == "current-context") {
+      zorvan::log::WriteStdout("zorvan-demo\n");
+      return 0;
+    }
+    return Fail("the demo cluster only answers \"config current-context\"");
+  }
+  if (verb == "version") {
+    zorvan::log::WriteStdout("Client Version: v1.29.0-zorvan-demo\nServer Version: v1.29.0-zorvan-demo\n");
+    return 0;
+  }
+  if (verb != "apply" && verb != "delete" && verb != "get" && verb != "wait") {
+    return Fail("unknown command \"" + verb + "\" for \"" + role + "\"");
+  }
+
+  const char* root = std::getenv("ZORVAN_DEMO_CLUSTER");
+  if (root == nullptr || *root == '\0') {
+    return Fail(
+        "ZORVAN_DEMO_CLUSTER is not set: this stand-in keeps its simulated cluster in that directory");
+  }
+  zorvan::Result<Cluster> cluster = Cluster::Open(root);
+  if (!cluster) return Fail(cluster.error().message());
+
+  if (verb == "apply") {
+    if (invocation->file.empty()) return Fail("must specify one of -f and -k");
+    return RunApply(*cluster, *invocation, ReadInput(invocation->file));
+  }
+  if (verb == "delete") {
+    if (!invocation->file.empty()) return RunDeleteStream(*cluster, *invocation, ReadInput(invocation->file));
+    return RunDeleteNamed(*cluster, *invocation);
+  }
+  if (verb == "get") return RunGet(*cluster, *invocation);
+  return RunWait(*cluster, *invocation);
+}
+
+int Main(int argc, char** argv) {
+  const std::string role = std::filesystem::path(argc > 0 ? argv[0] : "demo-kubectl").filename().string();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool own_name = role != "kubectl" && role != "oc";
+  if (own_name && !args.empty() && args.front() == "demo-init") {
+    const char* root = std::getenv("ZORVAN_DEMO_CLUSTER");
+    if (root == nullptr || *root == '\0') {
+      return Fail("ZORVAN_DEMO_CLUSTER is not set: name the directory of the demo cluster to start");
+    }
+    return RunDemoInit(root, std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  if (own_name && !args.empty() && (args.front() == "help" || args.front() == "--help")) {
+    zorvan::log::WriteStdout(kUsage);
+    return 0;
+  }
+  return RunClient(own_name ? "kubectl" : role, args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The JSON and file-system libraries report some failures by exceptions;
+  // none of them may end the stand-in without the client's error form.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
+  }
+}

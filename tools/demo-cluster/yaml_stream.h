@@ -1,0 +1,19 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "result/result.h"
+
+namespace zorvan::demo {
+
+// Decodes a multi-document YAML stream the way the cluster client reads
+// manifests: every document becomes one JSON value (empty documents are
+// skipped), plain scalars are typed by the YAML 1.1 rules (null, booleans
+// including yes/no/on/off, integers, floats) and everything else is text.
+// A syntax error, a duplicate mapping key or a non-scalar key fails the
+// whole stream, so that nothing of a broken stream is applied.
+Result<std::vector<nlohmann::json>> ParseYamlStream(std::string_view text);
+
+}  // namespace zorvan::demo
