@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "cluster/json_read.h"
-#include "cluster/json_text.h"
 #include "cluster/process.h"
 #include "cluster/queries.h"
 #include "log/logger.h"
 #include "log/output.h"
+#include "text/json_string.h"
 
 namespace zorvan::cluster {
 namespace {
@@ -25,13 +25,13 @@ std::string EntriesAsJson(const std::vector<NotReadyEntry>& entries) {
   for (const NotReadyEntry& entry : entries) {
     if (out.size() > 1) out += ',';
     out += "{\"namespace\":";
-    AppendJsonString(out, entry.pod->namespace_name);
+    text::AppendJsonString(out, entry.pod->namespace_name);
     out += ",\"pod\":";
-    AppendJsonString(out, entry.pod->name);
+    text::AppendJsonString(out, entry.pod->name);
     out += ",\"reason\":";
-    AppendJsonString(out, entry.condition->reason);
+    text::AppendJsonString(out, entry.condition->reason);
     out += ",\"status\":";
-    AppendJsonString(out, entry.condition->status);
+    text::AppendJsonString(out, entry.condition->status);
     out += '}';
   }
   out += ']';

@@ -20,7 +20,4 @@ void AppendJson(std::string& out, const ThreadDumpDetails& details);
 // Any record made of text, integer, boolean and text-list fields.
 void AppendRecordJson(std::string& out, const RecordDescription& record, const void* object);
 
-// A JSON string in double quotes, escaped as above.
-void AppendJsonString(std::string& out, std::string_view text);
-
 }  // namespace zorvan::config

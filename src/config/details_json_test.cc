@@ -23,11 +23,5 @@ TEST(DetailsJsonTest, MembersInOrderUnderTheirKeys) {
                  R"({"iterations":3})");
 }
 
-TEST(DetailsJsonTest, EscapesTextAsTheDiagnosticPropertiesNeedIt) {
-  std::string out;
-  AppendJsonString(out, "q\"\\\n\t\x01\xe2\x80\xa8\xff\xc3\xa9");
-  EXPECT_EQ(out, R"("q\"\\\n\t\u0001\u2028\ufffdé")");
-}
-
 }  // namespace
 }  // namespace zorvan::config

@@ -1,8 +1,8 @@
 #include "render/diagnostic_config.h"
 
-#include "config/record_description.h"
+#include "config/details_json.h"
 #include "render/base64.h"
-#include "render/json_text.h"
+#include "text/json_string.h"
 
 namespace zorvan::render {
 namespace {
@@ -12,7 +12,7 @@ constexpr std::string_view kDetailsKey = "conf_com.zorvan.diagnostics.details";
 void AppendKey(std::string_view key, bool& first, std::string& out) {
   if (!first) out += ',';
   first = false;
-  AppendJsonString(key, out);
+  text::AppendJsonString(out, key);
   out += ':';
 }
 
@@ -20,46 +20,9 @@ void AppendTextList(const std::vector<std::string>& list, std::string& out) {
   out += '[';
   for (size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ',';
-    AppendJsonString(list[i], out);
+    text::AppendJsonString(out, list[i]);
   }
   out += ']';
-}
-
-// A detail record as a JSON object keyed like its YAML form, empty and zero
-// members left out.
-void AppendDetailRecord(std::string_view record_name, const void* record, std::string& out) {
-  out += '{';
-  bool first = true;
-  const config::RecordDescription* description = config::FindDescription(record_name);
-  for (const config::FieldDescription& field : description->fields) {
-    switch (field.kind) {
-      case config::Kind::kText: {
-        const auto& text = *field.Of<std::string>(record);
-        if (text.empty()) break;
-        AppendKey(field.yaml_key, first, out);
-        AppendJsonString(text, out);
-        break;
-      }
-      case config::Kind::kInteger: {
-        const int64_t number = *field.Of<int64_t>(record);
-        if (number == 0) break;
-        AppendKey(field.yaml_key, first, out);
-        out += std::to_string(number);
-        break;
-      }
-      case config::Kind::kTextList: {
-        const auto& list = *field.Of<std::vector<std::string>>(record);
-        if (list.empty()) break;
-        AppendKey(field.yaml_key, first, out);
-        AppendTextList(list, out);
-        break;
-      }
-      default:
-        // The detail records hold only texts, integers and text lists.
-        break;
-    }
-  }
-  out += '}';
 }
 
 }  // namespace
@@ -69,31 +32,31 @@ std::string DiagnosticConfigJson(const config::Config& config) {
   std::string json = "{";
   bool first = true;
   AppendKey("org", first, json);
-  AppendJsonString(config.Org, json);
+  text::AppendJsonString(json, config.Org);
   AppendKey("region", first, json);
-  AppendJsonString(config.Cumora.Region, json);
+  text::AppendJsonString(json, config.Cumora.Region);
   AppendKey("namespace", first, json);
-  AppendJsonString(diagnostic.Namespace.empty() ? config.Namespace : diagnostic.Namespace, json);
+  text::AppendJsonString(json, diagnostic.Namespace.empty() ? config.Namespace : diagnostic.Namespace);
   if (!diagnostic.PodNames.empty()) {
     AppendKey("podNames", first, json);
     AppendTextList(diagnostic.PodNames, json);
   }
   if (!diagnostic.Container.empty()) {
     AppendKey("container", first, json);
-    AppendJsonString(diagnostic.Container, json);
+    text::AppendJsonString(json, diagnostic.Container);
   }
   AppendKey("operation", first, json);
-  AppendJsonString(diagnostic.Operation, json);
+  text::AppendJsonString(json, diagnostic.Operation);
   AppendKey("loggingDetails", first, json);
-  AppendDetailRecord("LoggingDetails", &diagnostic.LoggingDetails, json);
+  config::AppendJson(json, diagnostic.LoggingDetails);
   if (!diagnostic.Bucket.empty()) {
     AppendKey("bucket", first, json);
-    AppendJsonString(diagnostic.Bucket, json);
+    text::AppendJsonString(json, diagnostic.Bucket);
   }
   AppendKey("tcpDumpDetails", first, json);
-  AppendDetailRecord("TCPDumpDetails", &diagnostic.TCPDumpDetails, json);
+  config::AppendJson(json, diagnostic.TCPDumpDetails);
   AppendKey("threadDumpDetails", first, json);
-  AppendDetailRecord("ThreadDumpDetails", &diagnostic.ThreadDumpDetails, json);
+  config::AppendJson(json, diagnostic.ThreadDumpDetails);
   json += '}';
   return json;
 }

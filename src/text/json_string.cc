@@ -1,6 +1,6 @@
-#include "cluster/json_text.h"
+#include "text/json_string.h"
 
-namespace zorvan::cluster {
+namespace zorvan::text {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -71,4 +71,4 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-}  // namespace zorvan::cluster
+}  // namespace zorvan::text

@@ -1,11 +1,11 @@
-#include "cluster/json_text.h"
+#include "text/json_string.h"
 
 #include <gtest/gtest.h>
 
-namespace zorvan::cluster {
+namespace zorvan::text {
 namespace {
 
-TEST(JsonTextTest, EscapesLikeTheClientsJsonWriter) {
+TEST(JsonStringTest, EscapesLikeTheClientsJsonWriter) {
   struct Case {
     std::string_view text;
     const char* json;
@@ -16,6 +16,7 @@ TEST(JsonTextTest, EscapesLikeTheClientsJsonWriter) {
       {"s\n\r\t", R"("s\n\r\t")"},
       {"r\xff\xe2\x80\xa8\xc3\xa9", "\"r\\ufffd\\u2028\xc3\xa9\""},
       {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"q\"\\\n\t\x01\xe2\x80\xa8\xff\xc3\xa9", "\"q\\\"\\\\\\n\\t\\u0001\\u2028\\ufffd\xc3\xa9\""},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -25,4 +26,4 @@ TEST(JsonTextTest, EscapesLikeTheClientsJsonWriter) {
 }
 
 }  // namespace
-}  // namespace zorvan::cluster
+}  // namespace zorvan::text
