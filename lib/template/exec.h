@@ -13,7 +13,7 @@ namespace text_template {
 // template calls; each level costs several recursive frames here, so the
 // limit is kept low enough that the walk stays inside an 8 MiB stack under
 // AddressSanitizer (checked by the tests).
-constexpr int kMaxExecDepth = 2000;
+constexpr int kMaxExecDepth = 1000;
 
 // Executes `tree` of `set` with `data` as dot, appending output to `out`.
 Status ExecuteTree(const TemplateSet& set, const Tree& tree, std::string& out, const Value& data);

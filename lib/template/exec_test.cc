@@ -1,3 +1,5 @@
+#include "template/exec.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -281,8 +283,8 @@ TEST(ExecTest, DeepTemplateRecursionIsAnErrorNotACrash) {
     std::string out;
     Status status = parsed->Execute(out, Value::List(StringListType(), &list));
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message().find("exceeded maximum template depth (2000)"), std::string::npos)
-        << status.error().message();
+    const std::string limit = "exceeded maximum template depth (" + std::to_string(kMaxExecDepth) + ")";
+    EXPECT_NE(status.error().message().find(limit), std::string::npos) << status.error().message();
   }
 }
 
