@@ -2,20 +2,17 @@
 
 #include <string>
 
+#include "template/reference_cases.h"
 #include "template/template.h"
 #include "template/test_records.h"
 
 namespace text_template {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* output;
-  const char* error;  // empty when the template succeeds
-};
+using testing::ReferenceCase;
 
 // and/or/not, len, index, slice, comparisons, escapers, print and call.
-const Case kCases[] = {
+const ReferenceCase kCases[] = {
     {"{{and .M.zz 1}}|{{eq .M.zz \"x\"}}|{{not .M.zz}}", "<no value>|false|true", ""},
     {"{{len .M.zz}}", "",
      "template: t.yaml:1:2: executing \"t.yaml\" at <len .M.zz>: error calling len: reflect: call of "
@@ -189,23 +186,7 @@ const Case kCases[] = {
 };
 
 TEST(BuiltinsTest, MatchesReferenceBehaviour) {
-  FuncMap funcs = testing::SampleFuncs();
-  testing::Config config = testing::SampleConfig();
-  Value data = Value::Optional(Value::Record(&testing::ConfigType(), &config));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::string out;
-    std::string error;
-    auto parsed = Template::Parse("t.yaml", c.text, funcs);
-    if (!parsed.ok()) {
-      error = parsed.error().message();
-    } else {
-      Status status = parsed->Execute(out, data);
-      if (!status.ok()) error = status.error().message();
-    }
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(error, c.error);
-  }
+  testing::ExpectReferenceBehaviour(kCases);
 }
 
 }  // namespace

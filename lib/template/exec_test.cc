@@ -7,20 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "template/reference_cases.h"
 #include "template/template.h"
 #include "template/test_records.h"
 
 namespace text_template {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* output;
-  const char* error;  // empty when the template succeeds
-};
+using testing::ReferenceCase;
 
 // Fields, embedded records, optional values, maps, control structures, variables, named templates, functions.
-const Case kCases[] = {
+const ReferenceCase kCases[] = {
     {"{{.Name}} {{.Component.Image.URL}} {{.M.zz}} {{.Opt}} {{.Img}} {{.NoImg}}",
      "comp u <no value> false {iu it} <nil>", ""},
     {"{{.Component}} {{.EnvVars}} {{.ReplicaCount}} {{.I32}} {{.I64}}",
@@ -212,23 +209,7 @@ const Case kCases[] = {
 };
 
 TEST(ExecTest, MatchesReferenceBehaviour) {
-  FuncMap funcs = testing::SampleFuncs();
-  testing::Config config = testing::SampleConfig();
-  Value data = Value::Optional(Value::Record(&testing::ConfigType(), &config));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::string out;
-    std::string error;
-    auto parsed = Template::Parse("t.yaml", c.text, funcs);
-    if (!parsed.ok()) {
-      error = parsed.error().message();
-    } else {
-      Status status = parsed->Execute(out, data);
-      if (!status.ok()) error = status.error().message();
-    }
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(error, c.error);
-  }
+  testing::ExpectReferenceBehaviour(kCases);
 }
 
 TEST(ExecTest, AppendsToTheCallersBuffer) {

@@ -2,20 +2,17 @@
 
 #include <string>
 
+#include "template/reference_cases.h"
 #include "template/template.h"
 #include "template/test_records.h"
 
 namespace text_template {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* output;
-  const char* error;  // empty when the template succeeds
-};
+using testing::ReferenceCase;
 
 // Syntax errors and the trimming, comment and constant forms the parser must accept.
-const Case kCases[] = {
+const ReferenceCase kCases[] = {
     {"{{if}}{{end}}", "", "template: t.yaml:1: missing value for if"},
     {"{{end}}", "", "template: t.yaml:1: unexpected {{end}}"},
     {"{{range .}}{{else}}{{else}}{{end}}", "", "template: t.yaml:1: expected end; found {{else}}"},
@@ -105,23 +102,7 @@ const Case kCases[] = {
 };
 
 TEST(ParserTest, MatchesReferenceBehaviour) {
-  FuncMap funcs = testing::SampleFuncs();
-  testing::Config config = testing::SampleConfig();
-  Value data = Value::Optional(Value::Record(&testing::ConfigType(), &config));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::string out;
-    std::string error;
-    auto parsed = Template::Parse("t.yaml", c.text, funcs);
-    if (!parsed.ok()) {
-      error = parsed.error().message();
-    } else {
-      Status status = parsed->Execute(out, data);
-      if (!status.ok()) error = status.error().message();
-    }
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(error, c.error);
-  }
+  testing::ExpectReferenceBehaviour(kCases);
 }
 
 }  // namespace

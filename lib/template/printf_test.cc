@@ -2,20 +2,17 @@
 
 #include <string>
 
+#include "template/reference_cases.h"
 #include "template/template.h"
 #include "template/test_records.h"
 
 namespace text_template {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* output;
-  const char* error;  // empty when the template succeeds
-};
+using testing::ReferenceCase;
 
 // printf verbs, flags, widths, argument indexes and argument errors.
-const Case kCases[] = {
+const ReferenceCase kCases[] = {
     {"{{printf \"%5.2f|%-5d|%05d|%x|%X|%q|%v|%+d|%e|%g\" 3.14159 42 -42 255 \"hi\" \"a\\\"b\" 1e6 5 "
      "1234.5678 1e21}}",
      " 3.14|42   |-0042|ff|6869|\"a\\\"b\"|1e+06|+5|1.234568e+03|1e+21", ""},
@@ -148,23 +145,7 @@ const Case kCases[] = {
 };
 
 TEST(PrintfTest, MatchesReferenceBehaviour) {
-  FuncMap funcs = testing::SampleFuncs();
-  testing::Config config = testing::SampleConfig();
-  Value data = Value::Optional(Value::Record(&testing::ConfigType(), &config));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::string out;
-    std::string error;
-    auto parsed = Template::Parse("t.yaml", c.text, funcs);
-    if (!parsed.ok()) {
-      error = parsed.error().message();
-    } else {
-      Status status = parsed->Execute(out, data);
-      if (!status.ok()) error = status.error().message();
-    }
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(error, c.error);
-  }
+  testing::ExpectReferenceBehaviour(kCases);
 }
 
 }  // namespace
