@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cloud/json_syntax.h"
+#include "text/utf8.h"
 
 namespace zorvan::cloud {
 namespace {
@@ -113,27 +114,8 @@ class RecordDecoder {
 };
 
 size_t ValidUTF8Length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  size_t length;
-  uint32_t rune, min;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, rune = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, rune = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, rune = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    rune = (rune << 6) | (byte(i + k) & 0x3F);
-  }
-  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return length;
+  char32_t rune;
+  return zorvan::text::DecodeRune(text.substr(i), rune);
 }
 
 // The value of the \u escape at text[i] (which starts with a backslash), or

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "render/utf8_rune.h"
+#include "text/utf8.h"
 
 namespace zorvan::render {
 namespace {
@@ -366,13 +366,13 @@ std::string MapText(std::string_view text, Direction direction) {
   out.reserve(text.size());
   while (!text.empty()) {
     char32_t rune;
-    const size_t length = DecodeRune(text, rune);
+    const size_t length = zorvan::text::DecodeRune(text, rune);
     if (length == 0) {
       out += text.front();
       text.remove_prefix(1);
       continue;
     }
-    AppendRune(MapRune(rune, direction), out);
+    zorvan::text::AppendRune(MapRune(rune, direction), out);
     text.remove_prefix(length);
   }
   return out;

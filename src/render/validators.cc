@@ -6,7 +6,7 @@
 #include "render/base64.h"
 #include "render/float32_parse.h"
 #include "render/unicode_case.h"
-#include "render/utf8_rune.h"
+#include "text/utf8.h"
 
 namespace zorvan::render {
 namespace {
@@ -33,7 +33,7 @@ bool IsVersionLabel(std::string_view label) {
 Result<std::string> validateEncryptionKey(std::string_view key, std::string_view name) {
   const std::optional<std::string> decoded = Base64Decode(key);
   if (!decoded) return Error("unable to decoded (base64) encrypted string: " + std::string(name));
-  const std::string_view trimmed = TrimSpace(*decoded);
+  const std::string_view trimmed = zorvan::text::TrimSpace(*decoded);
   if (trimmed.size() != 16 && trimmed.size() != 24 && trimmed.size() != 32) {
     return Error("decoded " + std::string(name) +
                  " encryption key length has to be either 16 or 24 or 32, actual length is " +

@@ -2,39 +2,12 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace zorvan::text {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
-// bytes there are not valid UTF-8.
-size_t DecodeRune(std::string_view text, size_t i, char32_t& rune) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    rune = b0;
-    return 1;
-  }
-  size_t length;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, rune = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, rune = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, rune = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    rune = (rune << 6) | (byte(i + k) & 0x3F);
-  }
-  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return length;
-}
 
 // Separators, format characters and other code points that are not shown as
 // they are.
@@ -67,7 +40,7 @@ std::string Quote(std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size();) {
     char32_t rune;
-    const size_t length = DecodeRune(text, i, rune);
+    const size_t length = DecodeRune(text.substr(i), rune);
     if (length == 0) {
       AppendHexEscape(out, 'x', static_cast<unsigned char>(text[i]), 2);
       ++i;
@@ -103,7 +76,7 @@ std::string Quote(std::string_view text) {
 bool CanBackquote(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t rune;
-    const size_t length = DecodeRune(text, i, rune);
+    const size_t length = DecodeRune(text.substr(i), rune);
     if (length == 0) return false;
     if (rune == '`' || rune == 0xFEFF) return false;
     if (rune < 0x20 && rune != '\t') return false;

@@ -1,6 +1,6 @@
-#include "render/utf8_rune.h"
+#include "text/utf8.h"
 
-namespace zorvan::render {
+namespace zorvan::text {
 
 size_t DecodeRune(std::string_view text, char32_t& rune) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -93,4 +93,4 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-}  // namespace zorvan::render
+}  // namespace zorvan::text

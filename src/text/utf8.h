@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvan::render {
+namespace zorvan::text {
 
 // Decodes the UTF-8 sequence at the start of text into rune; returns its
 // length in bytes, or 0 when the bytes there are not valid UTF-8 (text must
@@ -21,4 +21,4 @@ bool IsUnicodeSpace(char32_t rune);
 // The text without leading and trailing white space (ASCII and Unicode).
 std::string_view TrimSpace(std::string_view text);
 
-}  // namespace zorvan::render
+}  // namespace zorvan::text
