@@ -1,10 +1,18 @@
 #include "cloud/client_options.h"
 
+#include <optional>
+
 #include "cloud/platform_settings.h"
 
 namespace zorvan::cloud {
+namespace {
 
-ClientOptions DefaultClientOptions() {
+std::optional<ClientOptions>& Replacement() {
+  static std::optional<ClientOptions> replacement;
+  return replacement;
+}
+
+ClientOptions BuildSettings() {
   ClientOptions options;
   options.ManagementHost = settings::kManagementHost;
   options.ManagementStagingHost = settings::kManagementStagingHost;
@@ -15,6 +23,17 @@ ClientOptions DefaultClientOptions() {
   options.DefaultTokenURL = settings::kDefaultTokenURL;
   options.DocumentationURL = settings::kServiceAccountDocsURL;
   return options;
+}
+
+}  // namespace
+
+ClientOptions DefaultClientOptions() {
+  if (Replacement()) return *Replacement();
+  return BuildSettings();
+}
+
+void ReplaceDefaultClientOptions(ClientOptions options) {
+  Replacement() = std::move(options);
 }
 
 }  // namespace zorvan::cloud

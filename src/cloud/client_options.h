@@ -21,6 +21,12 @@ struct ClientOptions {
   TransportOptions Transport;
 };
 
+// The build settings, or what ReplaceDefaultClientOptions gave.
 ClientOptions DefaultClientOptions();
+
+// Points every later client at other hosts. Only the test build of the
+// program calls it, before any command runs, to reach a local stand-in of
+// the platform; the shipped program has no way to change them.
+void ReplaceDefaultClientOptions(ClientOptions options);
 
 }  // namespace zorvan::cloud

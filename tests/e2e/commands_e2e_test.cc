@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "scenario.h"
+#include "small_bundle.h"
 
 namespace zorvan::e2e {
 namespace {
@@ -15,17 +16,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kCertManagerCrds =
-    "certificates.cert-manager.io\nclusterissuers.cert-manager.io\nissuers.cert-manager.io\n";
-const std::string kOperatorCrds =
-    "zorvandatastores.zorvan.io\nzorvandeployments.zorvan.io\nzorvanenvironments.zorvan.io\n"
-    "zorvanorganizations.zorvan.io\nzorvanroutes.zorvan.io\nzorvantelemetries.zorvan.io\n"
-    "cassandradatareplications.zorvan.io\n";
-const std::string kIstioCrds =
-    "destinationrules.networking.istio.io\ngateways.networking.istio.io\nvirtualservices.networking.istio."
-    "io\n";
-const std::string kOpenShiftCrds = "securitycontextconstraints.security.openshift.io\n";
-
 const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
 
 const std::string kContext = "kubectl config current-context";
@@ -33,38 +23,7 @@ const std::string kGetCrd = "kubectl get crd";
 
 class CommandsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    scenario_.WriteFile("config/values.yaml",
-                        "namespace: zorvan\n"
-                        "org: default-org\n"
-                        "cumora:\n  workloadIdentityEnabled: \"TRUE\"\n"
-                        "cassandra:\n  replicaCount: 3\n");
-    scenario_.WriteFile("overrides.yaml",
-                        "org: my-org\n"
-                        "envs:\n  - name: dev\n  - name: test\n"
-                        "virtualhosts:\n  - name: default\n"
-                        "cassandra:\n  restore:\n    enabled: \"true\"\n");
-    scenario_.WriteFile("templates/zorvan-init.yaml", "kind: Namespace\nname: {{.Namespace}}");
-    scenario_.WriteFile("templates/zorvan-peerauthentication.yaml", "kind: PeerAuthentication");
-    scenario_.WriteFile("templates/zorvan-organization.yaml",
-                        "kind: ZorvanOrganization\nname: {{OrgScopeEncodedName .Org}}");
-    scenario_.WriteFile("templates/zorvan-environments.yaml",
-                        "{{- range .Environments}}\n---\nkind: ZorvanEnvironment\nname: {{.Name}}{{end}}");
-    scenario_.WriteFile("templates/zorvan-datastore.yaml",
-                        "kind: ZorvanDatastore\nrestore: {{.Cassandra.Restore.Enabled}}");
-    scenario_.WriteFile("templates/zorvan-telemetries.yaml", "kind: ZorvanTelemetry");
-    scenario_.WriteFile("templates/zorvan-redis.yaml", "kind: ZorvanRedis");
-    scenario_.WriteFile("templates/zorvan-virtualhosts.yaml",
-                        "{{- range .Virtualhosts}}kind: ZorvanRoute\nname: {{.Name}}{{end}}");
-    scenario_.WriteFile("plugins/zorvan-operators/preinit.yaml", "---\nkind: CustomResourceDefinition");
-    scenario_.WriteFile("plugins/zorvan-operators/zorvan-operators.yaml",
-                        "kind: Deployment\norlan: {{.OrlanInstalled}}");
-    scenario_.WriteFile("plugins/istiod/istiod.yaml", "---\nkind: ConfigMap");
-    scenario_.WriteFile("plugins/istiod/zorvan-envoyfilter.yaml", "kind: EnvoyFilter");
-    scenario_.WriteFile("plugins/open-shift/scc.yaml", "kind: SecurityContextConstraints");
-    scenario_.WriteFile("plugins/diagnostic/collector.yaml",
-                        "kind: DaemonSet\nnamespace: {{.ZorvanDiagnosticCollectorNamespace}}");
-  }
+  void SetUp() override { WriteSmallBundle(scenario_); }
 
   void Crds(const std::string& list) { scenario_.Answer(kGetCrd, 0, list); }
 

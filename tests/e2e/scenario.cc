@@ -71,7 +71,14 @@ void Scenario::Answer(const std::string& prefix, int status, const std::string& 
 }
 
 ProgramRun Scenario::Run(const std::vector<std::string>& words) {
-  return RunProgram(ZORVANCTL_PATH, words, work_, {"PATH=" + bin_, "ZSTUB_DIR=" + stub_});
+  return RunProgram(ZORVANCTL_PATH, words, {});
+}
+
+ProgramRun Scenario::RunProgram(const std::string& program, const std::vector<std::string>& words,
+                                const std::vector<std::string>& environment) {
+  std::vector<std::string> entries = {"PATH=" + bin_, "ZSTUB_DIR=" + stub_};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  return e2e::RunProgram(program, words, work_, entries);
 }
 
 std::vector<std::string> Scenario::Calls() const {

@@ -28,6 +28,9 @@ class Scenario {
               int times = 0);
 
   ProgramRun Run(const std::vector<std::string>& words);
+  // Runs another build of zorvanctl, with extra environment entries.
+  ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
+                        const std::vector<std::string>& environment);
 
   // Every call so far, "kubectl get crd" style, and what the call with the
   // given position (counted from 1 over all calls) read from "-f -".
