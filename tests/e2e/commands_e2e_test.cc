@@ -178,6 +178,29 @@ TEST_F(CommandsTest, ApplyServerDryRunRemovesOldIstioResourcesAndWritesRestoreSw
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: false\n"));
 }
 
+// kubectl failing half way through the stream (a lost connection, a webhook
+// not yet up) ends the command; running it again sends the same stream.
+TEST_F(CommandsTest, ApplyCutOffByKubectlIsRepeatedByRunningItAgain) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  scenario_.Answer("kubectl apply", 1, "zorvanorganization.zorvan.io/my-org-1a2b created\n",
+                   "error: unexpected EOF\n", 1);
+  ProgramRun run = scenario_.Run({"apply", "--org"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err,
+              testing::StartsWith(kParsing + "\nInvoking \"kubectl apply\" with YAML config...\n\n"));
+  EXPECT_THAT(run.err, HasSubstr("error: unexpected EOF\n"));
+  EXPECT_THAT(run.err,
+              testing::EndsWith(
+                  "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"));
+  const std::vector<std::string> firstInputs = scenario_.Inputs();
+  ASSERT_EQ(firstInputs.size(), 1u);
+
+  scenario_.ForgetCalls();
+  run = scenario_.Run({"apply", "--org"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(scenario_.Inputs(), ElementsAre(firstInputs[0]));
+}
+
 TEST_F(CommandsTest, ApplyRestoreAndSettingsSelection) {
   Crds(kCertManagerCrds + kOperatorCrds);
   ProgramRun run = scenario_.Run({"apply", "--datastore", "--restore"});

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "journal.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,6 +251,32 @@ TEST_F(DemoClusterTest, FreshStartClearsOnlyItsOwnDirectory) {
                               DEMO_KUBECTL_PATH + "' demo-init >/dev/null 2>&1";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::exists(scratch_ / "other" / "keep.txt"));
+}
+
+TEST_F(DemoClusterTest, JournalKeepsEveryReceivedStreamAsItArrived) {
+  const fs::path journal = scratch_ / "journal";
+  ASSERT_EQ(setenv(zorvan::demo::kJournalVariable, journal.c_str(), 1), 0);
+  const std::string broken = std::string(kNamespace) + "---\nkind: [unclosed\n";
+  Run("apply -v=0 --timeout=3m -f -", kNamespace);
+  Run("get ns demo -o name");
+  Run("apply -f -", broken);
+  Run("delete --ignore-not-found -f -", kNamespace);
+  ASSERT_EQ(unsetenv(zorvan::demo::kJournalVariable), 0);
+  Run("apply -f -", kRoute);
+
+  const zorvan::Result<std::vector<zorvan::demo::JournalEntry>> entries = zorvan::demo::ReadJournal(journal);
+  ASSERT_TRUE(entries) << entries.error().message();
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0].command_line, "kubectl apply -v=0 --timeout=3m -f -");
+  EXPECT_EQ((*entries)[0].stream, kNamespace);
+  EXPECT_EQ((*entries)[1].stream, broken);
+  EXPECT_EQ((*entries)[2].command_line, "kubectl delete --ignore-not-found -f -");
+  EXPECT_EQ((*entries)[2].stream, kNamespace);
+  EXPECT_TRUE(fs::exists(journal / "0003.yaml"));
+
+  const auto nothing = zorvan::demo::ReadJournal(scratch_ / "no-journal");
+  ASSERT_TRUE(nothing);
+  EXPECT_TRUE(nothing->empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "cluster.h"
 #include "command_line.h"
 #include "commands.h"
+#include "journal.h"
 #include "log/output.h"
 #include "seed.h"
 
@@ -47,6 +48,22 @@ std::string ReadInput(const std::string& file) {
     text << in.rdbuf();
   }
   return text.str();
+}
+
+// Reads the manifest stream of an apply or delete, and keeps it in the
+// journal when one is asked for.
+zorvan::Result<std::string> ReceiveStream(const std::string& role, const std::vector<std::string>& args,
+                                          const std::string& file) {
+  std::string stream = ReadInput(file);
+  const char* journal = std::getenv(kJournalVariable);
+  if (journal != nullptr && *journal != '\0') {
+    std::string command_line = role;
+    for (const std::string& arg : args) command_line += " " + arg;
+    if (zorvan::Status recorded = RecordStream(journal, command_line, stream); !recorded) {
+      return recorded.error();
+    }
+  }
+  return stream;
 }
 
 int RunClient(const std::string& role, const std::vector<std::string>& args) {
@@ -82,11 +99,15 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
 
   if (verb == "apply") {
     if (invocation->file.empty()) return Fail("must specify one of -f and -k");
-    return RunApply(*cluster, *invocation, ReadInput(invocation->file));
+    zorvan::Result<std::string> stream = ReceiveStream(role, args, invocation->file);
+    if (!stream) return Fail(stream.error().message());
+    return RunApply(*cluster, *invocation, *stream);
   }
   if (verb == "delete") {
-    if (!invocation->file.empty()) return RunDeleteStream(*cluster, *invocation, ReadInput(invocation->file));
-    return RunDeleteNamed(*cluster, *invocation);
+    if (invocation->file.empty()) return RunDeleteNamed(*cluster, *invocation);
+    zorvan::Result<std::string> stream = ReceiveStream(role, args, invocation->file);
+    if (!stream) return Fail(stream.error().message());
+    return RunDeleteStream(*cluster, *invocation, *stream);
   }
   if (verb == "get") return RunGet(*cluster, *invocation);
   return RunWait(*cluster, *invocation);
