@@ -9,7 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "cloud/base64.h"
+#include "text/base64.h"
 
 namespace zorvan::cloud {
 namespace {
@@ -69,7 +69,7 @@ Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt
   const auto dump = [](const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   };
-  std::string signingInput = EncodeBase64URL(dump(header)) + "." + EncodeBase64URL(dump(claims));
+  std::string signingInput = text::Base64URLEncode(dump(header)) + "." + text::Base64URLEncode(dump(claims));
 
   std::unique_ptr<EVP_MD_CTX, MDContextFree> context(EVP_MD_CTX_new());
   size_t signatureLength = 0;
@@ -85,7 +85,7 @@ Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt
   }
   signature.resize(signatureLength);
   signingInput += '.';
-  signingInput += EncodeBase64URL(signature);
+  signingInput += text::Base64URLEncode(signature);
   return signingInput;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cloud/base64.h"
+#include "text/base64.h"
 #include "cloud/service_account_key.h"
 #include "cloud/validation_client.h"
 
@@ -68,7 +68,7 @@ Result<std::string> Load(const ClientOptions& options, const Account& account, c
   client.config.Permissions.assign(account.permissions.begin(), account.permissions.end());
   client.config.Strict = strict;
   if (Status checked = client.validateSAPermissions(); !checked) return checked.error().Wrap(account.failure);
-  return EncodeBase64(key);
+  return text::Base64Encode(key);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ Result<std::string> loadServiceAccount(std::string_view displayName, std::string
     return checked.error().Wrap(std::string(kMessageMarker) + std::string(displayName) +
                                 " service account json key is invalid: ");
   }
-  return EncodeBase64(key);
+  return text::Base64Encode(key);
 }
 
 Result<std::string> loadCassandraServiceAccount(std::string_view key) {
@@ -138,7 +138,7 @@ Result<std::string> loadCassandraServiceAccount(std::string_view key) {
     return checked.error().Wrap(std::string(kMessageMarker) +
                                 "cassandra service account json key is invalid: ");
   }
-  return EncodeBase64(key);
+  return text::Base64Encode(key);
 }
 
 Result<std::string> loadLoggerServiceAccount(std::string_view projectID, std::string_view key, bool strict) {

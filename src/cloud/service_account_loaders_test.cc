@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "cloud/base64.h"
+#include "text/base64.h"
 #include "cloud/test_output_capture.h"
 #include "cloud/test_platform_fixture.h"
 
@@ -145,7 +145,7 @@ TEST_F(LoadersTest, EmptyKeyFailsEveryLoaderWithoutNetworkAccess) {
 TEST_F(LoadersTest, NonStrictLoadersReturnTheKeyAsItIsWithoutNetworkAccess) {
   // White space, key order and unknown fields stay as they are.
   const std::string key = "  " + Key() + "\n\n";
-  const std::string encoded = EncodeBase64(key);
+  const std::string encoded = text::Base64Encode(key);
   const ServiceAccountLoaders loaders = Loaders();
   CapturedOutput capture;
   for (const PermissionLoader& loader : PermissionLoaders()) {
@@ -206,7 +206,7 @@ TEST_F(LoadersTest, StrictLoadersTestTheirAccountsPermissions) {
     Result<std::string> result = loader.call(loaders, "test-project", key, true);
     const auto output = capture.Finish();
     ASSERT_TRUE(result.ok()) << loader.name << ": " << result.error().message();
-    EXPECT_EQ(*result, EncodeBase64(key));
+    EXPECT_EQ(*result, text::Base64Encode(key));
     EXPECT_EQ(output.err, "\nValidating \"" + loader.displayName +
                               "\" IAM permissions against project \"test-project\"\n");
     const auto api = server_.ApiRequests();

@@ -1,7 +1,7 @@
 #include "render/diagnostic_config.h"
 
 #include "config/details_json.h"
-#include "render/base64.h"
+#include "text/base64.h"
 #include "text/json_string.h"
 
 namespace zorvan::render {
@@ -73,7 +73,7 @@ Result<std::string> getDiagnosticConfig(const config::Config& config) {
     properties += value;
     properties += '\n';
   }
-  return Base64Encode(properties);
+  return text::Base64Encode(properties);
 }
 
 }  // namespace zorvan::render

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/base64.h"
+#include "text/base64.h"
 
 namespace zorvan::render {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 std::string DecodedProperties(const config::Config& config) {
   Result<std::string> encoded = getDiagnosticConfig(config);
   EXPECT_TRUE(encoded.ok());
-  return Base64Decode(*encoded).value_or("<not base64>");
+  return text::Base64Decode(*encoded).value_or("<not base64>");
 }
 
 TEST(DiagnosticConfigTest, MinimalRecordKeepsRequiredMembersInOrder) {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "render/base64.h"
+#include "text/base64.h"
 #include "render/render_pipeline.h"
 #include "render/scratch_directory_for_test.h"
 
@@ -152,7 +152,7 @@ TEST_F(FunctionTableTest, RecordFunctions) {
   config_.Org = "o";
   EXPECT_EQ(Render("{{getHTTPProxyURL .}}"), "http://proxy:3128");
   const std::string encoded = Render("{{getDiagnosticConfig .}}");
-  EXPECT_THAT(Base64Decode(encoded).value_or(""),
+  EXPECT_THAT(text::Base64Decode(encoded).value_or(""),
               HasSubstr("conf_com.zorvan.diagnostics.details={\"org\":\"o\""));
   config_.HTTPProxy->Host.clear();
   EXPECT_THAT(Render("{{getHTTPProxyURL .}}"), HasSubstr("host is not defined for http forward proxy"));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/base64.h"
+#include "text/base64.h"
 #include "render/file_read.h"
 #include "render/unicode_case.h"
 #include "text/quote.h"
@@ -14,7 +14,7 @@ int64_t add(int64_t a, int64_t b) {
 }
 
 std::string base64EncodeString(std::string_view text) {
-  return Base64Encode(text);
+  return text::Base64Encode(text);
 }
 
 std::string hyphenToUnderscoreUpper(std::string_view text) {
@@ -53,7 +53,7 @@ Error MissingFilePathError(std::string_view name) {
 Result<std::string> loadFileForSecret(const std::string& path) {
   Result<std::string> content = ReadWholeFile(path);
   if (!content) return Error("unable to load file for secret: " + path);
-  return Base64Encode(*content);
+  return text::Base64Encode(*content);
 }
 
 int64_t CassandraServiceMinIndex(int64_t replica_count) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "render/base64.h"
+#include "text/base64.h"
 #include "render/float32_parse.h"
 #include "render/unicode_case.h"
 #include "text/utf8.h"
@@ -31,7 +31,7 @@ bool IsVersionLabel(std::string_view label) {
 }  // namespace
 
 Result<std::string> validateEncryptionKey(std::string_view key, std::string_view name) {
-  const std::optional<std::string> decoded = Base64Decode(key);
+  const std::optional<std::string> decoded = text::Base64Decode(key);
   if (!decoded) return Error("unable to decoded (base64) encrypted string: " + std::string(name));
   const std::string_view trimmed = zorvan::text::TrimSpace(*decoded);
   if (trimmed.size() != 16 && trimmed.size() != 24 && trimmed.size() != 32) {
@@ -39,7 +39,7 @@ Result<std::string> validateEncryptionKey(std::string_view key, std::string_view
                  " encryption key length has to be either 16 or 24 or 32, actual length is " +
                  std::to_string(trimmed.size()));
   }
-  return Base64Encode(Base64Encode(trimmed));
+  return text::Base64Encode(text::Base64Encode(trimmed));
 }
 
 Result<std::string> validateTLSProtocols(std::string_view min, std::string_view max) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/base64.h"
+#include "text/base64.h"
 #include "render/float32_parse.h"
 
 namespace zorvan::render {
@@ -22,9 +22,9 @@ TEST(ValidatorsTest, EncryptionKeyIsReencodedAfterTrimming) {
       {"\xc2\xa0" + std::string(32, 'y'), std::string(32, 'y')},  // a no-break space is white space too
   };
   for (const auto& [decoded, trimmed] : accepted) {
-    Result<std::string> result = validateEncryptionKey(Base64Encode(decoded), "kms");
+    Result<std::string> result = validateEncryptionKey(text::Base64Encode(decoded), "kms");
     ASSERT_TRUE(result.ok()) << ErrorOf(result);
-    EXPECT_EQ(*result, Base64Encode(Base64Encode(trimmed)));
+    EXPECT_EQ(*result, text::Base64Encode(text::Base64Encode(trimmed)));
   }
 }
 
@@ -34,8 +34,8 @@ TEST(ValidatorsTest, EncryptionKeyFailuresNameTheKeyNotItsValue) {
   struct Case {
     std::string key, message;
   } cases[] = {
-      {Base64Encode(std::string(17, 'z')), length_message + "17"},
-      {Base64Encode(" " + std::string(15, 'z') + " "), length_message + "15"},
+      {text::Base64Encode(std::string(17, 'z')), length_message + "17"},
+      {text::Base64Encode(" " + std::string(15, 'z') + " "), length_message + "15"},
       {"", length_message + "0"},
       {"c2VjcmV0LXNlY3JldA", "unable to decoded (base64) encrypted string: kms"},  // padding missing
       {"c2VjcmV0*XNlY3JldA==", "unable to decoded (base64) encrypted string: kms"},
@@ -43,17 +43,17 @@ TEST(ValidatorsTest, EncryptionKeyFailuresNameTheKeyNotItsValue) {
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(validateEncryptionKey(c.key, "kms")), c.message) << c.key;
   // Line breaks inside the Base64 text are skipped.
-  const std::string wrapped = Base64Encode(std::string(24, 'w')).insert(8, "\r\n");
+  const std::string wrapped = text::Base64Encode(std::string(24, 'w')).insert(8, "\r\n");
   EXPECT_TRUE(validateEncryptionKey(wrapped, "kms").ok());
 }
 
 TEST(ValidatorsTest, Base64DecodeAcceptsOnlyPaddedQuanta) {
-  EXPECT_EQ(Base64Decode("YWJj"), "abc");
-  EXPECT_EQ(Base64Decode("YWI="), "ab");
-  EXPECT_EQ(Base64Decode("YQ=="), "a");
-  EXPECT_EQ(Base64Decode(""), "");
+  EXPECT_EQ(text::Base64Decode("YWJj"), "abc");
+  EXPECT_EQ(text::Base64Decode("YWI="), "ab");
+  EXPECT_EQ(text::Base64Decode("YQ=="), "a");
+  EXPECT_EQ(text::Base64Decode(""), "");
   for (std::string_view bad : {"YQ", "YQ=", "Y===", "YQ==YQ==", "=AAA", "YW Jj"}) {
-    EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
+    EXPECT_FALSE(text::Base64Decode(bad).has_value()) << bad;
   }
 }
 

@@ -1,9 +1,9 @@
-#include "render/base64.h"
+#include "text/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace zorvan::render {
+namespace zorvan::text {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -44,6 +44,16 @@ std::string Base64Encode(std::string_view data) {
   return out;
 }
 
+std::string Base64URLEncode(std::string_view data) {
+  std::string out = Base64Encode(data);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return out;
+}
+
 std::optional<std::string> Base64Decode(std::string_view text) {
   std::string symbols;
   symbols.reserve(text.size());
@@ -70,4 +80,4 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace zorvan::render
+}  // namespace zorvan::text
