@@ -1,0 +1,247 @@
+// The example installation's whole life on a simulated cluster, run with the
+// built zorvanctl: init, apply, check-ready, one environment, delete and
+// delete --all, each step checked through the cluster's own answers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "demo_session.h"
+
+namespace zorvan::bundle_test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+// Resource names of the example's organization and environments (the
+// hashed names zorvanctl derives from demo-org, test and dev).
+constexpr char kOrg[] = "demo-org-676dcb3";
+constexpr char kTestEnv[] = "demo-org-test-aa0cd90";
+constexpr char kDevEnv[] = "demo-org-dev-f1ca873";
+
+const std::vector<std::string> kOperatorDefinitions = {
+    "customresourcedefinition.apiextensions.k8s.io/cassandradatareplications.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvandatastores.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvandeployments.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvanenvironments.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvanorganizations.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvanredis.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvanroutes.zorvan.io",
+    "customresourcedefinition.apiextensions.k8s.io/zorvantelemetries.zorvan.io",
+};
+const std::vector<std::string> kCertManagerDefinitions = {
+    "customresourcedefinition.apiextensions.k8s.io/certificates.cert-manager.io",
+    "customresourcedefinition.apiextensions.k8s.io/clusterissuers.cert-manager.io",
+    "customresourcedefinition.apiextensions.k8s.io/issuers.cert-manager.io",
+};
+const std::vector<std::string> kComponentKinds = {"zorvanorganizations", "zorvanenvironments",
+                                                  "zorvandatastores",    "zorvantelemetries",
+                                                  "zorvanredis",         "zorvanroutes"};
+
+struct Variant {
+  const char* name;
+  std::vector<std::string> demo_init_options;
+  bool mesh = false;
+  bool openshift = false;
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) {
+  *out << variant.name;
+}
+
+std::string PrintVariant(const ::testing::TestParamInfo<Variant>& info) {
+  return info.param.name;
+}
+
+// A command that succeeded: status 0, nothing on standard output, and the
+// progress texts on standard error.
+void ExpectSucceeded(const e2e::ProgramRun& run, const std::vector<std::string>& progress) {
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  for (const std::string& text : progress) EXPECT_THAT(run.err, HasSubstr(text));
+}
+
+// The client's answer lines that follow a progress text.
+std::vector<std::string> LinesAfter(const std::string& err, const std::string& marker) {
+  const size_t at = err.find(marker);
+  return at == std::string::npos ? std::vector<std::string>{"<no " + marker + ">"}
+                                 : Lines(err.substr(at + marker.size()));
+}
+
+class LifecycleTest : public ::testing::TestWithParam<Variant> {
+ protected:
+  void SetUp() override {
+    const Status started = session_.Start(GetParam().demo_init_options);
+    ASSERT_TRUE(started) << started.error().message();
+  }
+
+  void ExpectComponentsPresent() {
+    EXPECT_THAT(session_.Names("zorvanorganizations", "zorvan"),
+                ElementsAre(std::string("zorvanorganization.zorvan.io/") + kOrg));
+    EXPECT_THAT(session_.Names("zorvanenvironments", "zorvan"),
+                ElementsAre(std::string("zorvanenvironment.zorvan.io/") + kDevEnv,
+                            std::string("zorvanenvironment.zorvan.io/") + kTestEnv));
+    EXPECT_THAT(session_.Names("zorvandatastores", "zorvan"),
+                ElementsAre("zorvandatastore.zorvan.io/default"));
+    EXPECT_THAT(session_.Names("zorvantelemetries", "zorvan"),
+                ElementsAre("zorvantelemetry.zorvan.io/zorvan-telemetry"));
+    EXPECT_THAT(session_.Names("zorvanredis", "zorvan"), ElementsAre("zorvanredis.zorvan.io/default"));
+    EXPECT_THAT(session_.Names("zorvanroutes", "zorvan"),
+                ElementsAre(std::string("zorvanroute.zorvan.io/") + kOrg + "-demo-api",
+                            std::string("zorvanroute.zorvan.io/") + kOrg + "-demo-portal"));
+    EXPECT_THAT(
+        session_.Names("secrets", "zorvan"),
+        IsSupersetOf(std::vector<std::string>{"secret/zorvan-datastore-tls", "secret/zorvan-redis-envoy-tls",
+                                              std::string("secret/") + kOrg + "-demo-api-tls",
+                                              std::string("secret/") + kOrg + "-watcher-svc-account",
+                                              std::string("secret/") + kTestEnv + "-runtime-svc-account",
+                                              std::string("secret/") + kDevEnv + "-encryption-keys"}));
+  }
+
+  void ExpectOperatorsInstalled() {
+    EXPECT_THAT(session_.Names("crd"), IsSupersetOf(kOperatorDefinitions));
+    EXPECT_THAT(session_.Names("deployments", "zorvan-system"),
+                ElementsAre("deployment.apps/zorvan-controller-manager"));
+    EXPECT_THAT(session_.Names("deployments", "istio-system"), ElementsAre("deployment.apps/zorvan-istiod"));
+    EXPECT_THAT(session_.Names("configmaps", "zorvan"), ElementsAre("configmap/zorvan-installation"));
+  }
+
+  DemoSession session_;
+};
+
+TEST_P(LifecycleTest, InstallsNarrowsAndRemovesTheExampleInstallation) {
+  const Variant& variant = GetParam();
+  const auto bundle_before = TreeContents(BUNDLE_DIR);
+
+  // init: operators, their definitions and the mesh control plane.
+  const std::string open_shift = "\nOpenShift platform detected...\n\n";
+  const std::string envoy_filter_removal =
+      "\ndeleting an existing envoyfilter before creating new one for supporting orlan upgrade...\n\n";
+  const e2e::ProgramRun init = session_.Zorvanctl({"init"});
+  ExpectSucceeded(init, {"\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n",
+                         "\nAll init jobs are complete, proceeding...\n\n",
+                         "\nInvoking \"kubectl apply\" with final init YAML config...\n\n"});
+  EXPECT_EQ(init.err.find(open_shift) != std::string::npos, variant.openshift);
+  EXPECT_EQ(init.err.find("\napplying scc for OpenShift...\n\n") != std::string::npos, variant.openshift);
+  EXPECT_EQ(init.err.find(envoy_filter_removal) != std::string::npos, variant.mesh);
+  ExpectOperatorsInstalled();
+  for (const std::string& kind : kComponentKinds) EXPECT_THAT(session_.Names(kind, "zorvan"), IsEmpty());
+  if (variant.mesh) {
+    EXPECT_THAT(session_.Names("envoyfilters", "istio-system"),
+                ElementsAre("envoyfilter.networking.istio.io/zorvan-envoyfilter"));
+    EXPECT_THAT(session_.Names("peerauthentications", "zorvan"),
+                ElementsAre("peerauthentication.security.istio.io/zorvan-peer-authentication"));
+  }
+  if (variant.openshift) {
+    EXPECT_THAT(session_.Names("securitycontextconstraints"),
+                ElementsAre("securitycontextconstraints.security.openshift.io/zorvan-cassandra-scc",
+                            "securitycontextconstraints.security.openshift.io/zorvan-scc"));
+  }
+
+  // apply: every component, both environments, both virtual hosts.
+  const e2e::ProgramRun apply = session_.Zorvanctl({"apply"});
+  ExpectSucceeded(apply, {"\nInvoking \"kubectl apply\" with YAML config...\n\n"});
+  EXPECT_EQ(apply.err.find("cleansing older ZD's (v1alpha1) istio resources...\n") != std::string::npos,
+            variant.mesh);
+  ExpectComponentsPresent();
+
+  const e2e::ProgramRun ready = session_.Zorvanctl({"check-ready"});
+  EXPECT_EQ(ready.status, 0) << ready.err;
+  EXPECT_THAT(ready.err, EndsWith("\nAll containers are ready.\n"));
+
+  // apply --env test renders the test environment alone: with both
+  // environments' resources and one of test's secrets removed by hand, only
+  // test's come back.
+  ASSERT_EQ(session_.Kubectl({"delete", "zorvanenvironments", kTestEnv, kDevEnv, "-n", "zorvan"}).status, 0);
+  ASSERT_EQ(session_.Kubectl({"delete", "secret", std::string(kTestEnv) + "-encryption-keys", "-n", "zorvan"})
+                .status,
+            0);
+  const std::string invoking_apply = "\nInvoking \"kubectl apply\" with YAML config...\n\n";
+  const e2e::ProgramRun one_env = session_.Zorvanctl({"apply", "--env", "test"});
+  ExpectSucceeded(one_env, {invoking_apply});
+  EXPECT_THAT(LinesAfter(one_env.err, invoking_apply),
+              ElementsAre(std::string("secret/") + kTestEnv + "-runtime-svc-account unchanged",
+                          std::string("secret/") + kTestEnv + "-synchronizer-svc-account unchanged",
+                          std::string("secret/") + kTestEnv + "-ridu-svc-account unchanged",
+                          std::string("secret/") + kTestEnv + "-encryption-keys created",
+                          std::string("zorvanenvironment.zorvan.io/") + kTestEnv + " created"));
+  EXPECT_THAT(session_.Names("zorvanenvironments", "zorvan"),
+              ElementsAre(std::string("zorvanenvironment.zorvan.io/") + kTestEnv));
+  EXPECT_THAT(session_.Names("zorvanorganizations", "zorvan"),
+              ElementsAre(std::string("zorvanorganization.zorvan.io/") + kOrg));
+
+  // delete: the components go, the operators and init's namespace stay.
+  const e2e::ProgramRun removed = session_.Zorvanctl({"delete"});
+  ExpectSucceeded(removed, {"\nInvoking \"kubectl delete\" with YAML config...\n\n",
+                            std::string("zorvanorganization.zorvan.io \"") + kOrg + "\" deleted\n"});
+  for (const std::string& kind : kComponentKinds) EXPECT_THAT(session_.Names(kind, "zorvan"), IsEmpty());
+  EXPECT_THAT(session_.Names("secrets", "zorvan"), IsEmpty());
+  ExpectOperatorsInstalled();
+
+  // delete --all: what init installed goes too; cert-manager and the mesh's
+  // own definitions stay.
+  const e2e::ProgramRun all = session_.Zorvanctl({"delete", "--all"});
+  ExpectSucceeded(all, {"\nInvoking \"kubectl delete\" with YAML config...\n\n",
+                        "customresourcedefinition.apiextensions.k8s.io \"zorvanroutes.zorvan.io\" deleted\n",
+                        "namespace \"zorvan\" deleted\n"});
+  EXPECT_EQ(all.err.find(open_shift + "\ndeleting scc for OpenShift...\n\n") != std::string::npos,
+            variant.openshift);
+  const std::vector<std::string> definitions = session_.Names("crd");
+  EXPECT_THAT(definitions, IsSupersetOf(kCertManagerDefinitions));
+  EXPECT_THAT(definitions, Not(Contains(HasSubstr(".zorvan.io"))));
+  EXPECT_EQ(definitions.size(),
+            kCertManagerDefinitions.size() + (variant.mesh ? 9u : 0u) + (variant.openshift ? 1u : 0u));
+  EXPECT_THAT(session_.Names("namespaces"),
+              AllOf(Contains("namespace/cert-manager"), Not(Contains("namespace/zorvan")),
+                    Not(Contains("namespace/zorvan-system")), Not(Contains("namespace/istio-system"))));
+  EXPECT_THAT(session_.Names("clusterroles"), IsEmpty());
+  EXPECT_THAT(session_.Names("clusterrolebindings"), IsEmpty());
+  EXPECT_THAT(session_.Names("mutatingwebhookconfigurations"), IsEmpty());
+  EXPECT_THAT(session_.Names("validatingwebhookconfigurations"), IsEmpty());
+  EXPECT_EQ(session_.Names("deployments", "cert-manager").size(), 3u);
+  if (variant.openshift) {
+    EXPECT_THAT(session_.Names("securitycontextconstraints"), IsEmpty());
+  }
+
+  EXPECT_EQ(TreeContents(BUNDLE_DIR), bundle_before) << "zorvanctl wrote into the bundle directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clusters, LifecycleTest,
+    ::testing::Values(Variant{"Plain", {}, false, false},
+                      Variant{"MeshAndOpenShift", {"--with-istio", "--openshift"}, true, true}),
+    PrintVariant);
+
+TEST(DiagnosticLifecycleTest, InstallsAndRemovesTheCollector) {
+  DemoSession session;
+  const Status started = session.Start({});
+  ASSERT_TRUE(started) << started.error().message();
+
+  ExpectSucceeded(session.Zorvanctl({"diagnostic", "apply"}),
+                  {"\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n"});
+  EXPECT_THAT(session.Names("statefulsets", "zorvan-diagnostic"),
+              ElementsAre("statefulset.apps/zorvan-diagnostic-collector"));
+  EXPECT_THAT(session.Names("secrets", "zorvan-diagnostic"),
+              ElementsAre("secret/zorvan-diagnostic-collector-config",
+                          "secret/zorvan-diagnostic-collector-svc-account"));
+  EXPECT_THAT(session.Names("clusterroles"),
+              ElementsAre("clusterrole.rbac.authorization.k8s.io/zorvan-diagnostic-collector"));
+
+  ExpectSucceeded(session.Zorvanctl({"diagnostic", "delete"}),
+                  {"\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n"});
+  EXPECT_THAT(session.Names("namespaces"), Not(Contains("namespace/zorvan-diagnostic")));
+  EXPECT_THAT(session.Names("clusterroles"), IsEmpty());
+  EXPECT_THAT(session.Names("clusterrolebindings"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zorvan::bundle_test
