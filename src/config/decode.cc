@@ -138,6 +138,7 @@ class KeySet {
  public:
   struct Key {
     std::string identity;  // kind letter and text
+    size_t position;       // among all keys of the mapping, repeated ones included
     uint32_t line;
     ItemType type;
     bool quoted;
@@ -151,8 +152,9 @@ class KeySet {
     by_identity_.clear();
   }
 
-  // Adds the key; returns the position of an earlier equal key, or -1.
-  long Add(const Item& item) {
+  // Adds the key found at `position`; returns the index of the first equal
+  // key in keys(), or -1.
+  long Add(const Item& item, size_t position) {
     std::string identity;
     identity.reserve(item.value.size() + 1);
     identity += item.type == ItemType::kScalar ? 's' : item.type == ItemType::kAlias ? 'a' : 'c';
@@ -169,8 +171,8 @@ class KeySet {
       if (found != by_identity_.end()) return static_cast<long>(found->second);
       by_identity_.emplace(identity, keys_.size());
     }
-    keys_.push_back(
-        Key{std::move(identity), item.line, item.type, item.quoted, std::string(item.tag), item.target});
+    keys_.push_back(Key{std::move(identity), position, item.line, item.type, item.quoted,
+                        std::string(item.tag), item.target});
     return -1;
   }
 
@@ -194,8 +196,9 @@ class Decoder {
 
  private:
   struct Repeat {
-    size_t first, later;
-    uint32_t first_line, later_line;
+    size_t first;  // index of the first equal key in the key set
+    size_t later;  // position of this key
+    uint32_t later_line;
     std::string text;
   };
 
@@ -204,6 +207,7 @@ class Decoder {
   bool DecodeScalar(const Item& item, const Target& target);
   bool DecodeMapping(Cursor& cursor, const Item& start, const Target& target, MergeScope* scope);
   bool DecodeSequence(Cursor& cursor, const Item& start, const Target& target);
+  void ReportRepeats(const KeySet& keys, std::vector<Repeat>& repeats);
   void ApplyMerge(size_t merge_index, const KeySet& keys, const Target& target, MergeScope* scope);
   void MergeOne(const Item& item, const Target& target, MergeScope* scope);
   bool IsNull(const Item& item);
@@ -435,13 +439,10 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   Item key;
   Item value;
   while (cursor.Next(key) && key.type != ItemType::kEnd) {
-    long earlier = keys.Add(key);
     size_t here = position++;
-    if (earlier >= 0) {
-      const KeySet::Key& first = keys.keys()[static_cast<size_t>(earlier)];
-      repeats.push_back(
-          Repeat{static_cast<size_t>(earlier), here, first.line, key.line, std::string(key.value)});
-    }
+    long earlier = keys.Add(key, here);
+    if (earlier >= 0)
+      repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
     if (!repeats.empty() || (!is_record && !is_map)) {
       Skip(cursor, key);
       if (cursor.Next(value)) Skip(cursor, value);
@@ -498,14 +499,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
 
   if (!repeats.empty()) {
     errors_.resize(errors_before);
-    std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
-      return a.first != b.first ? a.first < b.first : a.later < b.later;
-    });
-    for (const Repeat& repeat : repeats) {
-      errors_.push_back("line " + std::to_string(repeat.later_line) + ": mapping key " +
-                        text::Quote(repeat.text) + " already defined at line " +
-                        std::to_string(repeat.first_line));
-    }
+    ReportRepeats(keys, repeats);
     return false;
   }
   if (!is_record && !is_map) {
@@ -514,6 +508,51 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   }
   if (merge_index != yaml::kNotRecorded) ApplyMerge(merge_index, keys, target, scope);
   return true;
+}
+
+// One message for every pair of equal keys, ordered by the earlier key and
+// then the later one, as the reader reports them: a key given three times
+// yields three messages. The messages grow with the square of the repeats,
+// so they stop at a bound that only absurd texts reach.
+void Decoder::ReportRepeats(const KeySet& keys, std::vector<Repeat>& repeats) {
+  constexpr size_t kMaxRepeatMessages = 10000;
+  struct Occurrence {
+    size_t position;
+    uint32_t line;
+  };
+  // The occurrences of each repeated key in the order of the text, its first
+  // one included.
+  std::stable_sort(repeats.begin(), repeats.end(),
+                   [](const Repeat& a, const Repeat& b) { return a.first < b.first; });
+  std::vector<std::vector<Occurrence>> groups;
+  std::vector<const std::string*> texts;
+  for (size_t i = 0; i < repeats.size(); ++i) {
+    if (i == 0 || repeats[i].first != repeats[i - 1].first) {
+      const KeySet::Key& first = keys.keys()[repeats[i].first];
+      groups.push_back({Occurrence{first.position, first.line}});
+      texts.push_back(&repeats[i].text);
+    }
+    groups.back().push_back(Occurrence{repeats[i].later, repeats[i].later_line});
+  }
+  struct Earlier {
+    size_t position, group, index;
+  };
+  std::vector<Earlier> earlier;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t i = 0; i + 1 < groups[g].size(); ++i) earlier.push_back(Earlier{groups[g][i].position, g, i});
+  }
+  std::sort(earlier.begin(), earlier.end(),
+            [](const Earlier& a, const Earlier& b) { return a.position < b.position; });
+  size_t reported = 0;
+  for (const Earlier& key : earlier) {
+    const std::vector<Occurrence>& group = groups[key.group];
+    for (size_t later = key.index + 1; later < group.size(); ++later) {
+      if (reported++ == kMaxRepeatMessages) return;
+      errors_.push_back("line " + std::to_string(group[later].line) + ": mapping key " +
+                        text::Quote(*texts[key.group]) + " already defined at line " +
+                        std::to_string(group[key.index].line));
+    }
+  }
 }
 
 // Whether the i-th key reads as text, as merged keys are compared.

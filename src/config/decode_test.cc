@@ -229,7 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"logger:\n  replicaCount: three\n  name: a\n  name: b\n",
                   "yaml: unmarshal errors:\n  line 4: mapping key \"name\" already defined at line 3"},
         ErrorCase{"namespace: {a: 1, a: 2}",
-                  "yaml: unmarshal errors:\n  line 1: mapping key \"a\" already defined at line 1"}));
+                  "yaml: unmarshal errors:\n  line 1: mapping key \"a\" already defined at line 1"},
+        // Every pair of equal keys, by the earlier key's line, then the later one's.
+        ErrorCase{"org: 1\nnamespace: 2\norg: 3\nnamespace: 4\norg: 5\n",
+                  "yaml: unmarshal errors:\n  line 3: mapping key \"org\" already defined at line 1\n"
+                  "  line 5: mapping key \"org\" already defined at line 1\n"
+                  "  line 4: mapping key \"namespace\" already defined at line 2\n"
+                  "  line 5: mapping key \"org\" already defined at line 3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Fatal, DecodeErrorTest,

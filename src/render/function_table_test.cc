@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "text/base64.h"
 #include "render/render_pipeline.h"
 #include "render/scratch_directory_for_test.h"
+#include "text/base64.h"
 
 namespace zorvan::render {
 namespace {
@@ -90,6 +90,11 @@ TEST_F(FunctionTableTest, Arithmetic) {
   config_.Cassandra.ReplicaCount = 3;
   EXPECT_EQ(Render("{{add 2 3}} {{add -1 1}} {{add .Cassandra.ReplicaCount 1}}"), "5 0 4");
   EXPECT_THAT(Render("{{add \"x\" 1}}"), HasSubstr("wrong type for value; expected int; got string"));
+  config_.Environments.resize(2);
+  config_.Environments[0].PollInterval = 30;
+  EXPECT_EQ(Render("{{add (index .Environments 0).PollInterval 5}}"), "35");
+  EXPECT_THAT(Render("{{add (index .Environments 1).PollInterval 5}}"),
+              HasSubstr("dereference of nil pointer of type int"));
   EXPECT_EQ(Render("{{getCassandraServiceMinIndex .}} {{getCassandraServiceMinIndex $}} "
                    "{{getCassandraServiceMinIndex nil}}"),
             "2 2 0");

@@ -198,6 +198,12 @@ TEST(CliTest, FailuresPrintOneErrorLineAndStatusOne) {
       {{"encode", "---x"}, "Error: bad flag syntax: ---x\n"},
       {{"encode", "--=x"}, "Error: bad flag syntax: --=x\n"},
       {{"--nope"}, "Error: unknown flag: --nope\n"},
+      // A flag the root does not know is taken to need a value, so the word
+      // after it is not looked at as a command.
+      {{"--restore", "apply"}, "Error: unknown flag: --restore\n"},
+      // Asking for help does not rescue a word that names no command.
+      {{"xyz", "--help"},
+       "Error: unknown command \"xyz\" for \"zorvanctl\"\nRun 'zorvanctl --help' for usage.\n"},
       {{"encode", "--env", "test"}, "Error: please provide an org name using --org option\n"},
   };
   for (const auto& c : cases) {
