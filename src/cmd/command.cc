@@ -114,12 +114,18 @@ Command* Command::FindChild(std::string_view name) const {
 
 namespace {
 
-// The words that may name sub-commands: flags and the values that follow
-// flags needing one are passed over. Only the flags known at this level are
-// recognised, so an unknown "--flag" is taken to need a value.
-std::vector<std::string> CommandWords(const std::vector<std::string>& words, Command& command) {
+// The words that may name sub-commands, with their positions: flags and the
+// values that follow flags needing one are passed over. Only the flags known
+// at this level are recognised, so an unknown "--flag" is taken to need a
+// value.
+struct CommandWord {
+  std::string_view word;
+  size_t position;
+};
+
+std::vector<CommandWord> CommandWords(const std::vector<std::string>& words, Command& command) {
   const FlagSet& flags = command.Flags();
-  std::vector<std::string> found;
+  std::vector<CommandWord> found;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == "--") break;
@@ -137,26 +143,21 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& words, Com
       ++i;
       continue;
     }
-    if (!word.empty() && word[0] != '-') found.push_back(word);
+    if (!word.empty() && word[0] != '-') found.push_back({word, i});
   }
   return found;
-}
-
-std::vector<std::string> WithoutFirst(const std::vector<std::string>& words, const std::string& word) {
-  std::vector<std::string> rest = words;
-  const auto it = std::find(rest.begin(), rest.end(), word);
-  if (it != rest.end()) rest.erase(it);
-  return rest;
 }
 
 FoundCommand FindCommand(Command& root, const std::vector<std::string>& words) {
   FoundCommand found{&root, words};
   for (;;) {
-    const std::vector<std::string> names = CommandWords(found.words, *found.command);
+    const std::vector<CommandWord> names = CommandWords(found.words, *found.command);
     if (names.empty()) return found;
-    Command* child = found.command->FindChild(names[0]);
+    Command* child = found.command->FindChild(names[0].word);
     if (child == nullptr) return found;
-    found.words = WithoutFirst(found.words, names[0]);
+    // The command word itself goes, not an earlier flag value that reads
+    // the same.
+    found.words.erase(found.words.begin() + static_cast<std::ptrdiff_t>(names[0].position));
     found.command = child;
   }
 }
@@ -164,10 +165,10 @@ FoundCommand FindCommand(Command& root, const std::vector<std::string>& words) {
 // Only the root refuses words that name no sub-command.
 Status CheckLeftoverWords(Command& command, const std::vector<std::string>& words) {
   if (!command.HasSubCommands() || command.Parent() != nullptr) return Ok();
-  const std::vector<std::string> left = CommandWords(words, command);
+  const std::vector<CommandWord> left = CommandWords(words, command);
   if (left.empty()) return Ok();
-  return Error("unknown command " + text::Quote(left[0]) + " for " + text::Quote(command.CommandPath()) +
-               Suggestions(command, left[0]));
+  return Error("unknown command " + text::Quote(left[0].word) + " for " + text::Quote(command.CommandPath()) +
+               Suggestions(command, left[0].word));
 }
 
 }  // namespace

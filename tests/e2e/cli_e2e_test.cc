@@ -228,6 +228,8 @@ TEST(CliTest, EncodePrintsNamesOnStandardError) {
       {{"encode", "--env=def", "extra", "--org", "abc"}, "abc-def-ec59528\n"},
       {{"encode", "--org", "abcdefghijklmnopqrst"}, "abcdefghijklmno-dd65eea\n"},
       {{"--org", "abc", "encode"}, "abc-ba7816b\n"},  // flags may stand before the command word
+      // The command word is taken out, not an earlier flag value that reads the same.
+      {{"--env", "encode", "--org", "abc", "encode"}, "abc-encode-d5919b2\n"},
       {{"encode", "--org", "abc", "--", "--env", "x"}, "abc-ba7816b\n"},
       {{"encode", "--org", "abc", "--v=0x7f", "--verbose=false"}, "abc-ba7816b\n"},
   };

@@ -122,12 +122,89 @@ TEST_F(CommandsTest, InitGivesUpAfterFiveWaitsAndCanBeRunAgain) {
             "kubectl apply --server-side --force-conflicts -v=3 --timeout=3m --validate=false -f -");
 }
 
+// "server" is not a client-side dry run: the envoy filter and the install
+// job really go and kubectl really waits; only the applies are dry runs.
+TEST_F(CommandsTest, InitServerDryRunDeletesAndWaitsForReal) {
+  Crds(kCertManagerCrds + kIstioCrds);
+  scenario_.Answer("kubectl get deployments -n cert-manager", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
+  const ProgramRun run = scenario_.Run({"init", "--dry-run=server"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(
+      scenario_.Calls(),
+      ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd,
+                  "kubectl apply -v=0 --timeout=3m --dry-run=server -f -",
+                  "kubectl delete envoyfilter zorvan-envoyfilter --ignore-not-found -n istio-system",
+                  "kubectl get deployments -n cert-manager -o json",
+                  "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm",
+                  "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system",
+                  "kubectl apply -v=0 --timeout=3m --validate=false --dry-run=server -f -"));
+  EXPECT_THAT(run.err, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
+}
+
 TEST_F(CommandsTest, InitWithoutCertManagerSendsNothing) {
   Crds(kOperatorCrds);
   const ProgramRun run = scenario_.Run({"init", "--dry-run=server"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kParsing + "Error: please install cert manager in cert-manager namespace\n");
   EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, kGetCrd));
+}
+
+// Each step that can fail ends init with its own context, and nothing after
+// that step reaches the cluster.
+TEST(InitFailuresTest, EachStepNamesItsFailureAndStopsTheRun) {
+  struct Case {
+    std::string failingCall;  // the call that fails, and the last one made
+    std::string error;
+  };
+  const Case cases[] = {
+      {"kubectl apply -v=0",
+       "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
+      {"oc apply", "Error: unable to exec oc: error applying k8s config via oc: exit status 1\n"},
+      {"kubectl delete envoyfilter",
+       "Error: unable to delete envoyfilter istio-system.zorvan-envoyfilter: exit status 1\n"},
+      {"kubectl get deployments",
+       "Error: unable to determine deployment names from k8s: error executing 'kubectl get deployment' "
+       "command: exit status 1\n"},
+      {"kubectl delete Jobs",
+       "Error: \nError while cleaning up zorvan-resources-install job:\n exit status 1\n"},
+      {"kubectl apply --server-side",
+       "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
+  };
+  for (const auto& c : cases) {
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    scenario.Answer(c.failingCall, 1);
+    scenario.Answer(kGetCrd, 0, kCertManagerCrds + kIstioCrds + kOpenShiftCrds);
+    scenario.Answer("kubectl get deployments", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
+    const ProgramRun run = scenario.Run({"init"});
+    EXPECT_EQ(run.status, 1) << c.failingCall;
+    EXPECT_THAT(run.err, testing::EndsWith(c.error)) << c.failingCall;
+    const std::vector<std::string> calls = scenario.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_THAT(calls.back(), testing::StartsWith(c.failingCall));
+  }
+}
+
+TEST(InitFailuresTest, DetectorFailuresAreReturnedInStepOrder) {
+  struct Case {
+    int crdAnswers;  // how many "kubectl get crd" calls succeed first
+    std::string error;
+  };
+  const Case cases[] = {
+      {0, "Error: exit status 1: unreachable\n"},  // cert-manager check, unchanged
+      {1, "Error: exit status 1: unreachable\n"},  // OpenShift detection, unchanged
+      {2, "Error: error checking if Orlan installed, exit status 1: unreachable\n"},
+  };
+  for (const auto& c : cases) {
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    if (c.crdAnswers > 0) scenario.Answer(kGetCrd, 0, kCertManagerCrds, "", c.crdAnswers);
+    scenario.Answer(kGetCrd, 1, "", "unreachable");
+    const ProgramRun run = scenario.Run({"init"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kParsing + c.error) << c.crdAnswers;
+    EXPECT_EQ(scenario.Calls().back(), kGetCrd);
+  }
 }
 
 // ---- apply ----
@@ -259,6 +336,40 @@ TEST_F(CommandsTest, PlatformValidationFailureSendsNothing) {
   EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext));
 }
 
+TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
+  const std::string owned =
+      R"({"items":[{"metadata":{"name":"old","ownerReferences":[{"apiVersion":"zorvan.io/v1alpha1",)"
+      R"("kind":"ZorvanDeployment"}]}}]})";
+  struct Case {
+    std::string failingCall;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"kubectl get gateway",
+       "Error: unable to retrieve gateways in zorvan namespace: error executing 'kubectl get gateway' "
+       "command: exit status 1\n"},
+      {"kubectl delete gateway", "Error: unable to delete gateway zorvan.old: exit status 1\n"},
+      {"kubectl get virtualservice",
+       "Error: unable to retrieve virtualservice in zorvan namespace: error executing 'kubectl get "
+       "virtualservice' command: exit status 1\n"},
+      {"kubectl delete virtualservice", "Error: unable to delete virtualservice zorvan.old: exit status 1\n"},
+  };
+  for (const auto& c : cases) {
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    scenario.Answer(c.failingCall, 1);
+    scenario.Answer(kGetCrd, 0, kCertManagerCrds + kOperatorCrds + kIstioCrds);
+    scenario.Answer("kubectl get gateway", 0, owned);
+    scenario.Answer("kubectl get virtualservice", 0, owned);
+    // "True" is not a client-side dry run: the clean-up runs.
+    const ProgramRun run = scenario.Run({"apply", "--dry-run=True"});
+    EXPECT_EQ(run.status, 1) << c.failingCall;
+    EXPECT_EQ(run.err, kParsing + "cleansing older ZD's (v1alpha1) istio resources...\n" + c.error);
+    EXPECT_THAT(scenario.Calls().back(), testing::StartsWith(c.failingCall));
+    EXPECT_THAT(scenario.Inputs(), IsEmpty());
+  }
+}
+
 // ---- delete ----
 
 TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
@@ -303,6 +414,59 @@ TEST_F(CommandsTest, DeleteDatastoreRemovesJobsForRealEvenInDryRun) {
                           "kubectl delete Jobs backup --ignore-not-found -n zorvan",
                           "kubectl delete --ignore-not-found -v=0 --timeout=3m --dry-run=client -f -"));
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: true\n"));
+}
+
+TEST(DeleteFailuresTest, EachStepNamesItsFailureAndStopsTheRun) {
+  const std::string jobs =
+      R"({"items":[{"metadata":{"name":"backup","ownerReferences":[{"kind":"ZorvanOrganization"}]}}]})";
+  struct Case {
+    std::vector<std::string> words;
+    std::string failingCall;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"delete", "--datastore"},
+       "kubectl get Jobs",
+       "Error: unable to delete jobs: \nError while listing jobs in zorvan namespace:\n error executing "
+       "'kubectl get Jobs' command: exit status 1\n"},
+      {{"delete", "--datastore"},
+       "kubectl delete Jobs backup",
+       "Error: unable to delete jobs: \nError while cleaning up backup job:\n exit status 1\n"},
+      {{"delete", "--all"},
+       "kubectl delete --ignore-not-found",
+       "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
+      {{"delete", "--all"}, "kubectl get crd", "Error: error checking if Orlan installed, exit status 1: \n"},
+      {{"delete", "--all"},
+       "oc delete",
+       "Error: unable to exec oc: error applying k8s config via oc: exit status 1\n"},
+  };
+  for (const auto& c : cases) {
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    scenario.Answer(c.failingCall, 1);
+    scenario.Answer(kGetCrd, 0, kOpenShiftCrds);
+    scenario.Answer("kubectl get Jobs", 0, jobs);
+    const ProgramRun run = scenario.Run(c.words);
+    EXPECT_EQ(run.status, 1) << c.failingCall;
+    EXPECT_THAT(run.err, testing::EndsWith(c.error)) << c.failingCall;
+    EXPECT_THAT(scenario.Calls().back(), testing::StartsWith(c.failingCall));
+  }
+}
+
+TEST(DeleteFailuresTest, UnknownEnvironmentFailsAfterTheJobsAreGone) {
+  Scenario scenario;
+  WriteSmallBundle(scenario);
+  scenario.Answer(
+      "kubectl get Jobs", 0,
+      R"({"items":[{"metadata":{"name":"backup","ownerReferences":[{"kind":"ZorvanOrganization"}]}}]})");
+  const ProgramRun run = scenario.Run({"delete", "--datastore", "--env", "prod"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            kParsing +
+                "Deleting cassandra related jobs\n\nInvoking \"kubectl delete\" with YAML config...\n\n"
+                "Error: prod env is not part of the setup\n");
+  EXPECT_THAT(scenario.Calls(), ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
+                                            "kubectl delete Jobs backup --ignore-not-found -n zorvan"));
 }
 
 // ---- check-ready ----
