@@ -335,9 +335,20 @@ RunOutcome Pump(InputWriter* writer, Source* sources, size_t source_count) {
 
 // Writes runs of echoed lines with as few writes and copies as it can: lines
 // that lie one after the other in the read buffer, each with its line feed,
-// go out as one piece straight from there.
+// go out as one piece straight from there. While holding, the lines are kept
+// instead, to be written when Release is called.
 class EchoWriter {
  public:
+  explicit EchoWriter(bool holding = false) : holding_(holding) {}
+
+  void Release() {
+    Flush();
+    holding_ = false;
+    if (held_.empty()) return;
+    log::WriteStderr(held_);
+    std::string().swap(held_);
+  }
+
   void Line(std::string_view line, bool lf_follows) {
     if (lf_follows) {
       FlushStaged();
@@ -362,17 +373,26 @@ class EchoWriter {
   }
 
  private:
+  void Emit(std::string_view text) {
+    if (holding_) {
+      held_.append(text);
+    } else {
+      log::WriteStderr(text);
+    }
+  }
   void FlushSpan() {
     if (span_size_ == 0) return;
-    log::WriteStderr(std::string_view(span_begin_, span_size_));
+    Emit(std::string_view(span_begin_, span_size_));
     span_size_ = 0;
   }
   void FlushStaged() {
     if (staged_.empty()) return;
-    log::WriteStderr(staged_);
+    Emit(staged_);
     staged_.clear();
   }
 
+  bool holding_;
+  std::string held_;
   const char* span_begin_ = nullptr;
   size_t span_size_ = 0;
   std::string staged_;
@@ -442,39 +462,25 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view
     return run;
   }
 
-  EchoWriter writer;
-  LineEcho out_echo(stdout_filter, writer);
-  LineEcho err_echo(stderr_filter, writer);
-  // Error-stream text that arrives while the output stream is still open is
-  // held back, so that every output line is echoed before any error line.
-  std::string held_errors;
-  bool out_ended = false;
-  bool err_ended = false;
+  EchoWriter out_writer;
+  // Error lines are cut and filtered as they arrive, but those that arrive
+  // while the output stream is still open are held back, so that every
+  // output line is echoed before any error line. Lines that are not echoed,
+  // and the rest of an over-long line, are never kept.
+  EchoWriter err_writer(/*holding=*/true);
+  LineEcho out_echo(stdout_filter, out_writer);
+  LineEcho err_echo(stderr_filter, err_writer);
 
   Source sources[2];
   sources[0].fd = std::move(out_pipe->read);
   sources[0].on_data = [&](std::string_view chunk) { out_echo.Feed(chunk); };
   sources[0].on_end = [&] {
     out_echo.Finish();
-    out_ended = true;
-    if (!held_errors.empty()) {
-      err_echo.Feed(held_errors);
-      std::string().swap(held_errors);
-    }
-    if (err_ended) err_echo.Finish();
+    err_writer.Release();
   };
   sources[1].fd = std::move(err_pipe->read);
-  sources[1].on_data = [&](std::string_view chunk) {
-    if (out_ended) {
-      err_echo.Feed(chunk);
-    } else {
-      held_errors.append(chunk);
-    }
-  };
-  sources[1].on_end = [&] {
-    err_ended = true;
-    if (out_ended) err_echo.Finish();
-  };
+  sources[1].on_data = [&](std::string_view chunk) { err_echo.Feed(chunk); };
+  sources[1].on_end = [&] { err_echo.Finish(); };
 
   InputWriter input_writer(std::move(in_pipe->write), input);
   RunOutcome pumped = Pump(&input_writer, sources, 2);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 
 namespace zorvan::cluster {
 namespace {
-
 
 TEST(ExitTextTest, DescribesHowAChildEnded) {
   struct Case {
@@ -166,6 +166,25 @@ TEST_F(ProcessTest, HugeOutputWhileWritingHugeInputDoesNotStall) {
   EXPECT_EQ(err.FinishSize(), kBytes + kBytes / 8 * 7 + kBytes);
   EXPECT_EQ(echoed_lines, kBytes / 100 + kBytes / 8);
   EXPECT_FALSE(run.outcome);
+}
+
+TEST_F(ProcessTest, FloodedErrorStreamIsNotKeptWhileTheOutputStreamIsOpen) {
+  // One over-long error line while the output stream is still open: all of
+  // it but the first 64 KiB is discarded, not held until the output ends.
+  constexpr size_t kBytes = 512 << 20;
+  Script("kubectl",
+         "out first\\n\nerr e\\n\nerr-run " + std::to_string(kBytes) + "\nerr \\nlater\\n\nout last\\n\n");
+  rusage before;
+  ::getrusage(RUSAGE_SELF, &before);
+  CapturedFd err(STDERR_FILENO);
+  EchoedRun run = RunEchoingLines({"kubectl"}, "", nullptr, nullptr);
+  EXPECT_EQ(err.Finish(), "first\nlast\ne\n");
+  rusage after;
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 << 10);  // KiB
+  EXPECT_FALSE(run.outcome);
+  ASSERT_TRUE(run.stderr_read_error);
+  EXPECT_EQ(run.stderr_read_error->message(), "bufio.Scanner: token too long");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 //     out TEXT / err TEXT   write TEXT (with \n, \r, \t, \\ escapes)
 //     out-file F / err-file F   write the contents of file F of the folder
 //     out-lines N / err-lines N write N bytes as lines of 100 bytes
-//     out-run N             write N bytes of 'y' without a line feed
+//     out-run N / err-run N     write N bytes of 'y' without a line feed
 //     kill N                end by signal N
 //     exit N                end with status N
 #include <fcntl.h>
@@ -136,8 +136,13 @@ void Run(const std::string& command, const std::string& argument) {
     WriteAll(command == "out-file" ? STDOUT_FILENO : STDERR_FILENO, text);
   } else if (command == "out-lines" || command == "err-lines") {
     WriteLines(command == "out-lines" ? STDOUT_FILENO : STDERR_FILENO, std::stoull(argument));
-  } else if (command == "out-run") {
-    WriteAll(STDOUT_FILENO, std::string(std::stoull(argument), 'y'));
+  } else if (command == "out-run" || command == "err-run") {
+    const std::string block(1 << 20, 'y');
+    for (size_t left = std::stoull(argument); left > 0;) {
+      const size_t n = left < block.size() ? left : block.size();
+      WriteAll(command == "out-run" ? STDOUT_FILENO : STDERR_FILENO, block.data(), n);
+      left -= n;
+    }
   } else if (command == "kill") {
     const int signal_number = std::stoi(argument);
     std::signal(signal_number, SIG_DFL);
