@@ -1,13 +1,10 @@
 #include "cloud/cumora_settings_validation.h"
 
 #include "log/logger.h"
+#include "text/utf8.h"
 
 namespace zorvan::cloud {
 namespace {
-
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
 
 std::string LowerASCII(std::string_view text) {
   std::string out(text);
@@ -30,7 +27,7 @@ Status ValidateCumoraSettings(const config::Config& cfg, const std::vector<Adjus
   log::Logger(std::string("validating Cumora and Zorvan org settings with strict set to ") +
               (client.config.Strict ? "true" : "false"));
 
-  if (IsBlank(client.config.ServiceAccountJSON)) {
+  if (text::TrimSpace(client.config.ServiceAccountJSON).empty()) {
     if (Status loaded = loadServiceAccountFile(client, cfg.Watcher.ServiceAccountPath); !loaded)
       return loaded;
   }

@@ -104,6 +104,20 @@ TEST_F(CumoraSettingsTest, KeyGivenByAnAdjustmentIsUsedInsteadOfTheFile) {
   ExpectNoProblems();
 }
 
+TEST_F(CumoraSettingsTest, BlankKeyGivenByAnAdjustmentFallsBackToTheFile) {
+  cfg_.Watcher.ServiceAccountPath = "/nonexistent";
+  // Blank in any white space, ASCII or not: new line, no-break space, em space.
+  for (const std::string blank : {"", " \t\r\n", "\xC2\xA0", " \xE2\x80\x83\n"}) {
+    const auto [status, output] =
+        Validate({[&blank](validationClient& client) { client.config.ServiceAccountJSON = blank; }});
+    ASSERT_FALSE(status.ok()) << blank;
+    EXPECT_EQ(status.error().message(),
+              "could not read file \"/nonexistent\": open /nonexistent: no such file or directory")
+        << blank;
+  }
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
 struct OrgCase {
   std::string name;
   int status;

@@ -47,6 +47,18 @@ Result<CurlLibrary> Open() {
 
 }  // namespace
 
+bool AllowOnlyHTTPS(const CurlLibrary& curl, CURL* easy) {
+  const CURLcode named = curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+  if (named == CURLE_OK) return curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+  if (named != CURLE_UNKNOWN_OPTION) return false;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const long https = CURLPROTO_HTTPS;
+  return curl.easy_setopt(easy, CURLOPT_PROTOCOLS, https) == CURLE_OK &&
+         curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, https) == CURLE_OK;
+#pragma GCC diagnostic pop
+}
+
 Result<const CurlLibrary*> LoadCurlLibrary() {
   static const Result<CurlLibrary> library = Open();
   if (!library) return library.error();

@@ -24,4 +24,8 @@ struct CurlLibrary {
 // Opens libcurl.so.4 once per process; later calls return the same table.
 Result<const CurlLibrary*> LoadCurlLibrary();
 
+// Limits the request and its redirects to HTTPS: with the named options of
+// libcurl 7.85 and later, or with the bit masks that earlier versions know.
+bool AllowOnlyHTTPS(const CurlLibrary& curl, CURL* easy);
+
 }  // namespace zorvan::cloud

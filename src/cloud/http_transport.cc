@@ -96,14 +96,15 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
   // Requests go to HTTPS only, redirects included; peer and host name
   // verification are set explicitly so that nothing can turn them off.
   bool configured =
-      curl->easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+      curl->easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK && AllowOnlyHTTPS(*curl, easy) &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      // A proxy's answer to CONNECT is not the server's: kept out of the
+      // header callback, a refused or broken tunnel is a failed request.
+      curl->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_TIMEOUT, options.requestTimeoutSeconds) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "text/base64.h"
 #include "cloud/service_account_key.h"
 #include "cloud/validation_client.h"
+#include "text/base64.h"
 
 namespace zorvan::cloud {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "text/base64.h"
 #include "cloud/test_output_capture.h"
 #include "cloud/test_platform_fixture.h"
+#include "text/base64.h"
 
 namespace zorvan::cloud {
 namespace {

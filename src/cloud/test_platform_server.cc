@@ -140,7 +140,7 @@ void TestPlatformServer::Answer(const std::string& method, const std::string& pa
   routes_[method + " " + path] = {std::move(responders), 0};
 }
 
-void TestPlatformServer::SetTokenLifetime(int seconds) {
+void TestPlatformServer::SetTokenLifetime(int64_t seconds) {
   std::lock_guard lock(mutex_);
   tokenLifetime_ = seconds;
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,7 +67,7 @@ class TestPlatformServer {
   void Answer(const std::string& method, const std::string& path, std::vector<Responder> responders);
 
   // expires_in of the tokens issued from now on; 0 leaves it out.
-  void SetTokenLifetime(int seconds);
+  void SetTokenLifetime(int64_t seconds);
 
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> ApiRequests() const;  // all but the token requests
@@ -94,7 +95,7 @@ class TestPlatformServer {
   std::vector<std::string> secrets_;
   std::string currentToken_;
   int tokenCount_ = 0;
-  int tokenLifetime_ = 3600;
+  int64_t tokenLifetime_ = 3600;
 };
 
 }  // namespace zorvan::cloud::test_support

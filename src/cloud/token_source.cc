@@ -1,5 +1,9 @@
 #include "cloud/token_source.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "cloud/json_record.h"
 #include "cloud/jwt_assertion.h"
 #include "log/logger.h"
@@ -14,6 +18,8 @@ constexpr std::chrono::seconds kExpiryMargin{10};
 constexpr int64_t kClockSkewSeconds = 10;
 // Token endpoint answers larger than this are cut.
 constexpr size_t kMaxTokenResponseBytes = size_t{1} << 20;
+// Longer lifetimes are read as this one, so that the expiry stays on the clock.
+constexpr int64_t kMaxLifetimeSeconds = INT32_MAX;
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -96,7 +102,7 @@ Result<std::string> TokenSource::Fetch() {
   redaction_.Add(accessToken);
   token_ = std::move(accessToken);
   expiry_.reset();
-  if (expiresIn > 0) expiry_ = requestedAt + std::chrono::seconds(expiresIn);
+  if (expiresIn > 0) expiry_ = requestedAt + std::chrono::seconds(std::min(expiresIn, kMaxLifetimeSeconds));
   return token_;
 }
 

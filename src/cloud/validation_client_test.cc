@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cloud/test_connect_proxy.h"
 #include "cloud/test_output_capture.h"
 #include "cloud/test_platform_fixture.h"
 
@@ -221,6 +222,20 @@ TEST_F(ValidateSAPermissionsTest, ServerOutsideTheTrustedAuthoritiesIsRefused) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
+TEST_F(ValidateSAPermissionsTest, AssertionIsNeverSentOverPlainHTTP) {
+  // Anything listening there would receive the signed assertion in the clear.
+  test_support::TestConnectProxy listener("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  const std::string plainTokenURL = listener.URL() + "/token";
+  validationClient client = Client("");
+  client.config.ServiceAccountJSON = Key({.tokenURI = plainTokenURL});
+  const auto [status, output] = Run(client);
+  ASSERT_FALSE(status.ok());
+  EXPECT_THAT(status.error().message(),
+              HasSubstr("oauth2: cannot fetch token: Post \"" + plainTokenURL + "\": "));
+  EXPECT_EQ(listener.Connections(), 0);
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
 TEST_F(ValidateSAPermissionsTest, MalformedPrivateKeyFailsOnlyWhenATokenIsNeeded) {
   validationClient client = Client("");
   client.config.ServiceAccountJSON =
@@ -297,7 +312,8 @@ namespace {
 TEST_F(ValidateSAPermissionsTest, TokenIsReusedUntilShortlyBeforeItExpires) {
   server_.Answer("POST", kProjectPath, {Reply(400, kBadRequest)});
   server_.Answer("POST", kEnvironmentPath, {Reply(200, kGranted)});
-  const std::pair<int, size_t> cases[] = {{3600, 1}, {0, 1}, {5, 2}};  // lifetime, token requests
+  // lifetime, token requests; a lifetime beyond any clock still means "long".
+  const std::pair<int64_t, size_t> cases[] = {{3600, 1}, {0, 1}, {5, 2}, {INT64_MAX, 1}, {20'000'000'000, 1}};
   for (const auto& [lifetime, tokenRequests] : cases) {
     const size_t before = server_.TokenRequestCount();
     server_.SetTokenLifetime(lifetime);
