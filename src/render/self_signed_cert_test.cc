@@ -219,5 +219,36 @@ TEST(SelfSignedCertTest, SignedCertificateSubjectEdgeCases) {
   EXPECT_FALSE(BasicConstraints(cert.get()).ca);
 }
 
+TEST(SelfSignedCertTest, CommonNameStringTypes) {
+  struct Case {
+    std::string common_name;
+    int want_type;  // 0: the call fails
+  } cases[] = {
+      {"svc.example-1:'(x)'", V_ASN1_PRINTABLESTRING},
+      {"*.svc", V_ASN1_UTF8STRING},
+      {"a&b", V_ASN1_UTF8STRING},
+      {"caf\xc3\xa9", V_ASN1_UTF8STRING},
+      {"caf\xe9", 0},
+  };
+  for (const auto& c : cases) {
+    Result<CAAndCertInfo> info = NewSelfSignedCAAndCert(c.common_name);
+    if (c.want_type == 0) {
+      ASSERT_FALSE(info.ok()) << c.common_name;
+      EXPECT_EQ(info.error().message(), "failed to create cert: asn1: string not valid UTF-8");
+      continue;
+    }
+    ASSERT_TRUE(info.ok()) << c.common_name << ": " << info.error().message();
+    X509Ptr cert = ParseCert(info->SSLInfo.Cert);
+    ASSERT_TRUE(cert) << c.common_name;
+    const X509_NAME* subject = X509_get_subject_name(cert.get());
+    ASSERT_EQ(X509_NAME_entry_count(subject), 1) << c.common_name;
+    const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, 0));
+    EXPECT_EQ(ASN1_STRING_type(value), c.want_type) << c.common_name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                          static_cast<size_t>(ASN1_STRING_length(value))),
+              c.common_name);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::render
