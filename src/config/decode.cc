@@ -50,7 +50,7 @@ std::string TypeName(const Target& target) {
     case Kind::kOptionalText:
       return target.named_kind.empty() ? "string" : "config." + std::string(target.named_kind);
     case Kind::kInteger:
-    case Kind::kOptionalInteger: return "int64";
+    case Kind::kOptionalInteger: return target.named_kind.empty() ? "int" : std::string(target.named_kind);
     case Kind::kInt32: return "int32";
     case Kind::kBool:
     case Kind::kOptionalBool: return "bool";
@@ -157,7 +157,14 @@ class KeySet {
   long Add(const Item& item, size_t position) {
     std::string identity;
     identity.reserve(item.value.size() + 1);
-    identity += item.type == ItemType::kScalar ? 's' : item.type == ItemType::kAlias ? 'a' : 'c';
+    // Keys are equal when their kinds and texts are: a sequence key and a
+    // mapping key (both without text) are different keys.
+    switch (item.type) {
+      case ItemType::kScalar: identity += 's'; break;
+      case ItemType::kAlias: identity += 'a'; break;
+      case ItemType::kSequence: identity += 'q'; break;
+      default: identity += 'm'; break;
+    }
     if (item.type == ItemType::kScalar || item.type == ItemType::kAlias) identity += item.value;
     if (keys_.size() < kLinearLimit) {
       for (size_t i = 0; i < keys_.size(); ++i) {
@@ -353,15 +360,23 @@ bool Decoder::DecodeAlias(const Item& item, const Target& target, MergeScope* sc
       (item.index != yaml::kNotRecorded && active_aliases_.contains(item.index))) {
     Fail("anchor '" + std::string(item.value) + "' value contains itself");
   }
-  if (item.index != yaml::kNotRecorded) active_aliases_.insert(item.index);
-  ++alias_depth_;
+  // Undone on every way out, failures included: decoding may go on after one.
+  struct Active {
+    Decoder& decoder;
+    size_t index;
+    Active(Decoder& d, size_t i) : decoder(d), index(i) {
+      if (index != yaml::kNotRecorded) decoder.active_aliases_.insert(index);
+      ++decoder.alias_depth_;
+    }
+    ~Active() {
+      --decoder.alias_depth_;
+      if (index != yaml::kNotRecorded) decoder.active_aliases_.erase(index);
+    }
+  } active(*this, item.index);
   Cursor replay = Cursor::Replay(stream_, item.target);
   Item first;
   replay.Next(first);
-  bool good = Decode(replay, first, target, scope);
-  --alias_depth_;
-  if (item.index != yaml::kNotRecorded) active_aliases_.erase(item.index);
-  return good;
+  return Decode(replay, first, target, scope);
 }
 
 bool Decoder::DecodeScalar(const Item& item, const Target& field) {
@@ -438,63 +453,87 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   size_t position = 0;
   Item key;
   Item value;
-  while (cursor.Next(key) && key.type != ItemType::kEnd) {
-    size_t here = position++;
-    long earlier = keys.Add(key, here);
-    if (earlier >= 0)
-      repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
-    if (!repeats.empty() || (!is_record && !is_map)) {
-      Skip(cursor, key);
-      if (cursor.Next(value)) Skip(cursor, value);
-      continue;
-    }
-    if (IsMergeKey(key)) {
-      if (cursor.live()) cursor.stream().RecordNext();
-      if (!cursor.Next(value)) break;
-      merge_index = value.index;
-      Skip(cursor, value);
-      continue;
-    }
-    std::string name;
-    bool named;
-    if (key.type == ItemType::kScalar && key.tag.empty()) {
-      Count();
-      named = key.quoted || !IsPlainNull(key.value);
-      if (named) name.assign(key.value);
-    } else {
-      named = Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
-    }
-    if (!cursor.Next(value)) break;
-    if (!named || (scope != nullptr && !scope->insert(name).second)) {
-      Skip(cursor, value);
-      continue;
-    }
-    if (is_record) {
-      const KeyedField* keyed = index->Find(name);
-      if (keyed == nullptr) {
+  // What is being decoded when a failure ends the decoding.
+  const int open_depth = cursor.live() ? cursor.stream().depth() : 0;
+  size_t open_index = yaml::kNotRecorded;
+  bool value_read = false;
+  try {
+    while (cursor.Next(key) && key.type != ItemType::kEnd) {
+      value_read = false;
+      open_index = key.index;
+      size_t here = position++;
+      long earlier = keys.Add(key, here);
+      if (earlier >= 0)
+        repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
+      if (!repeats.empty() || (!is_record && !is_map)) {
+        Skip(cursor, key);
+        if (cursor.Next(value)) Skip(cursor, value);
+        continue;
+      }
+      if (IsMergeKey(key)) {
+        if (cursor.live()) cursor.stream().RecordNext();
+        if (!cursor.Next(value)) break;
+        merge_index = value.index;
         Skip(cursor, value);
         continue;
       }
-      if (keyed->id < done.size()) {
-        if (done[keyed->id]) {
-          errors_.push_back("line " + std::to_string(key.line) + ": field " + name + " already set in type " +
-                            TypeName(target));
+      std::string name;
+      bool named;
+      if (key.type == ItemType::kScalar && key.tag.empty()) {
+        Count();
+        named = key.quoted || !IsPlainNull(key.value);
+        if (named) name.assign(key.value);
+      } else {
+        named = Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
+      }
+      if (!cursor.Next(value)) break;
+      value_read = true;
+      open_index = value.index;
+      if (!named || (scope != nullptr && !scope->insert(name).second)) {
+        Skip(cursor, value);
+        continue;
+      }
+      if (is_record) {
+        const KeyedField* keyed = index->Find(name);
+        if (keyed == nullptr) {
           Skip(cursor, value);
           continue;
         }
-        done[keyed->id] = true;
-      }
-      const FieldDescription& field = *keyed->field;
-      Decode(cursor, value,
-             Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)}, nullptr);
-    } else {
-      bool value_is_null = IsNull(value);
-      std::string text;
-      if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
-          (value_is_null && (map_is_new || !map->contains(name)))) {
-        (*map)[name] = std::move(text);
+        if (keyed->id < done.size()) {
+          if (done[keyed->id]) {
+            errors_.push_back("line " + std::to_string(key.line) + ": field " + name +
+                              " already set in type " + TypeName(target));
+            Skip(cursor, value);
+            continue;
+          }
+          done[keyed->id] = true;
+        }
+        const FieldDescription& field = *keyed->field;
+        Decode(cursor, value,
+               Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)}, nullptr);
+      } else {
+        bool value_is_null = IsNull(value);
+        std::string text;
+        if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
+            (value_is_null && (map_is_new || !map->contains(name)))) {
+          (*map)[name] = std::move(text);
+        }
       }
     }
+  } catch (const Fatal&) {
+    // The reader checks a mapping's keys for repeats before it decodes any of
+    // its values, so a repeat here outranks a failure inside.
+    cursor.SkipOpen(open_depth, open_index);
+    if (!value_read && cursor.Next(value)) Skip(cursor, value);
+    while (cursor.Next(key) && key.type != ItemType::kEnd) {
+      size_t here = position++;
+      long earlier = keys.Add(key, here);
+      if (earlier >= 0)
+        repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
+      Skip(cursor, key);
+      if (cursor.Next(value)) Skip(cursor, value);
+    }
+    if (repeats.empty()) throw;
   }
 
   if (!repeats.empty()) {

@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"revision: 08", [](const Config& c) { return c.Revision; }, "08"},
         ValueCase{"revision: 1.10", [](const Config& c) { return c.Revision; }, "1.10"},
         ValueCase{"revision: \"a: b\"", [](const Config& c) { return c.Revision; }, "a: b"},
+        ValueCase{"revision: what?", [](const Config& c) { return c.Revision; }, "what?"},
+        ValueCase{"logger: {envVars: {\"q?\": 'a?'}}",
+                  [](const Config& c) { return c.Logger.EnvVars.at("q?"); }, "a?"},
         ValueCase{"revision: !!binary aGVsbG8=", [](const Config& c) { return c.Revision; }, "hello"},
         ValueCase{"cumora: {workloadIdentityEnabled: TRUE}",
                   [](const Config& c) { return c.Cumora.WorkloadIdentityEnabled; }, "TRUE"},
@@ -164,9 +167,12 @@ TEST(DecodeTest, EmptyTextsGiveTheZeroRecord) {
 }
 
 TEST(DecodeTest, ReadsOnlyTheFirstDocument) {
-  Result<Config> config = DecodeConfig("org: first\n---\norg: second\n");
-  ASSERT_TRUE(config.ok());
-  EXPECT_EQ(config->Org, "first");
+  // A syntax error deep inside a later document is never reached.
+  for (const char* text : {"org: first\n---\norg: second\n", "org: first\n---\norg: [\n"}) {
+    Result<Config> config = DecodeConfig(text);
+    ASSERT_TRUE(config.ok()) << text;
+    EXPECT_EQ(config->Org, "first");
+  }
 }
 
 struct ErrorCase {
@@ -186,22 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, DecodeErrorTest,
     testing::Values(
         ErrorCase{"org: x\nlogger:\n  replicaCount: three\n",
-                  "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int64"},
+                  "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int"},
         ErrorCase{
             "org: x\nlogger:\n  replicaCount: three\n  enabled: [yes]\ncassandra:\n  hostNetwork: maybe\n"
             "envs:\n  - name: a\n    httpProxy: {port: 80x}\n",
-            "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int64\n"
+            "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int\n"
             "  line 4: cannot unmarshal !!seq into string\n"
             "  line 6: cannot unmarshal !!str `maybe` into bool\n"
-            "  line 9: cannot unmarshal !!str `80x` into int64"},
+            "  line 9: cannot unmarshal !!str `80x` into int"},
         ErrorCase{"logger: {replicaCount: averyverylongvalue}",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `averyve...` into int64"},
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `averyve...` into int"},
         ErrorCase{"logger: {replicaCount: \"3\"}",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `3` into int64"},
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `3` into int"},
         ErrorCase{"logger: {replicaCount: 2001-12-14}",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!timestamp `2001-12-14` into int64"},
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!timestamp `2001-12-14` into int"},
         ErrorCase{"logger: {replicaCount: 9223372036854775808}",
-                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `9223372...` into int64"},
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `9223372...` into int"},
+        ErrorCase{"tolerations: [{tolerationSeconds: soon}]",
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `soon` into int64"},
         ErrorCase{"runtime: {hpaBehavior: {scaleUp: {pods: {value: 3000000000}}}}",
                   "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int `3000000000` into int32"},
         ErrorCase{"cassandra: {hostNetwork: \"true\"}",
@@ -230,6 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "yaml: unmarshal errors:\n  line 4: mapping key \"name\" already defined at line 3"},
         ErrorCase{"namespace: {a: 1, a: 2}",
                   "yaml: unmarshal errors:\n  line 1: mapping key \"a\" already defined at line 1"},
+        // Keys without text are equal only when both are sequences or both mappings.
+        ErrorCase{"? [a]\n: 1\n? {b: 2}\n: 3\n",
+                  "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string\n"
+                  "  line 3: cannot unmarshal !!map into string"},
+        ErrorCase{"? [a]\n: 1\n? [b]\n: 3\n",
+                  "yaml: unmarshal errors:\n  line 3: mapping key \"\" already defined at line 1"},
+        // A repeated key outranks a failure inside its mapping, wherever it
+        // stands: in the mapping, around it, or in an aliased one; the
+        // mappings after it are decoded as usual.
+        ErrorCase{"cassandra:\n  multiRegionSeedHost: !!int abc\ncassandra: x\n",
+                  "yaml: unmarshal errors:\n  line 3: mapping key \"cassandra\" already defined at line 1"},
+        ErrorCase{"logger: {name: !!int abc, name: b}\nrevision: [x]\n",
+                  "yaml: unmarshal errors:\n  line 1: mapping key \"name\" already defined at line 1\n"
+                  "  line 2: cannot unmarshal !!seq into string"},
+        ErrorCase{"b: &b {envVars: {x: !!int abc}, envVars: {}}\nlogger: *b\n",
+                  "yaml: unmarshal errors:\n  line 1: mapping key \"envVars\" already defined at line 1"},
+        ErrorCase{"logger:\n  !!int abc: x\n  name: a\n  name: b\n",
+                  "yaml: unmarshal errors:\n  line 4: mapping key \"name\" already defined at line 3"},
+        ErrorCase{"logger:\n  ? [!!int abc, {a: b}]\n  : x\n  name: a\n  name: b\n",
+                  "yaml: unmarshal errors:\n  line 5: mapping key \"name\" already defined at line 4"},
         // Every pair of equal keys, by the earlier key's line, then the later one's.
         ErrorCase{"org: 1\nnamespace: 2\norg: 3\nnamespace: 4\norg: 5\n",
                   "yaml: unmarshal errors:\n  line 3: mapping key \"org\" already defined at line 1\n"
@@ -251,6 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
         // (The reader names the line before an unclosed flow collection.)
         ErrorCase{"logger: {replicaCount: x}\nnamespace: [a\n",
                   "yaml: line 1: did not find expected ',' or ']'"},
+        // The reader scans two tokens beyond what it parses: a bad token there
+        // outranks the parser's own complaint, even past the first document.
+        ErrorCase{"logger:\n  }envVars:\n    k: x\n",
+                  "yaml: line 2: mapping values are not allowed in this context"},
+        ErrorCase{"org: first\n--- x: y: z\n",
+                  "yaml: line 2: mapping values are not allowed in this context"},
+        ErrorCase{"org: first\n...\n@x\n", "yaml: line 3: found character that cannot start any token"},
+        ErrorCase{"org: x\nnamespace: a\n...\n\"open\n", "yaml: line 4: found unexpected end of stream"},
+        // Inside a flow collection a plain scalar ends at "?", which the reader
+        // then takes for a key indicator; the line named is where the
+        // collection starts, else where the "?" stands (from 0, unnamed on 0).
+        ErrorCase{"logger: {envVars: {q: what?}}", "yaml: did not find expected ',' or '}'"},
+        ErrorCase{"org: x\nlogger:\n  envVars: {u: http://x?a=b}\n",
+                  "yaml: line 2: did not find expected ',' or '}'"},
+        ErrorCase{"virtualhosts: [{additionalGateways: [a,\n  b?]}]\n",
+                  "yaml: line 1: did not find expected ',' or ']'"},
+        ErrorCase{"\xef\xbb\xbf\xc3\xa9: \xc3\xa9\nlogger: {envVars: {\xc3\xa9: \xc3\xa9, q: a\n  b?}}\n",
+                  "yaml: line 1: did not find expected ',' or '}'"},
         ErrorCase{"org: \xff\xfe", "yaml: invalid leading UTF-8 octet"},
         ErrorCase{"org: x\nnamespace: \xc3\x28\n", "yaml: invalid trailing UTF-8 octet"},
         ErrorCase{std::string("org: \x01", 6), "yaml: control characters are not allowed"},

@@ -31,7 +31,8 @@ std::string KindText(const FieldDescription& field) {
     case Kind::kTextMap: return "text map";
     case Kind::kTextList: return "list of text";
     case Kind::kOptionalText: return "optional text" + named;
-    case Kind::kOptionalInteger: return "optional integer";
+    case Kind::kOptionalInteger:
+      return field.named_kind.empty() ? "optional integer" : "optional 64-bit integer";
     case Kind::kOptionalBool: return "optional boolean";
     case Kind::kRecord: return record;
     case Kind::kRecordList: return "list of " + record;

@@ -146,7 +146,7 @@ TEST_F(LoadTest, FailuresCarryTheirContext) {
   std::string missing = PathOf("missing.yaml");
   fs::create_directory(dir_ / "folder.yaml");
   std::string folder = PathOf("folder.yaml");
-  const std::string kShape = "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int64";
+  const std::string kShape = "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int";
   const std::string kSyntax = "yaml: mapping values are not allowed in this context";
 
   struct Case {

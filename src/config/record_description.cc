@@ -209,7 +209,7 @@ constexpr FieldDescription kToleration[] = {
     FIELD(Toleration, Operator, "operator", "TolerationOperator"),
     FIELD(Toleration, Value, "value"),
     FIELD(Toleration, Effect, "effect", "TaintEffect"),
-    FIELD(Toleration, TolerationSeconds, "tolerationSeconds"),
+    FIELD(Toleration, TolerationSeconds, "tolerationSeconds", "int64"),
 };
 
 constexpr FieldDescription kHTTPProxy[] = {

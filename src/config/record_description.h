@@ -5,8 +5,11 @@
 // Every record type has a RecordDescription: its name (the type name templates
 // and error messages use, "Component", "HPABehavior") and its fields in
 // declaration order. A FieldDescription gives the field name, the YAML key
-// (empty for an embedded record), the kind, the embedded flag, the named text
-// kind ("TLSMode", empty for plain text), the description of the nested record
+// (empty for an embedded record), the kind, the embedded flag, the named kind
+// (for text: the named text kind, "TLSMode", empty for plain text; for
+// integers: "int64" where the field is a fixed 64-bit integer rather than the
+// platform's int, which only changes the type that decoding errors name), the
+// description of the nested record
 // for record kinds, and `member`, which turns a pointer to the owning object
 // into a pointer to the field's member inside it (for an embedded record, the
 // base-class subobject). Nothing is copied.

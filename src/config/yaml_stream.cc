@@ -1,5 +1,6 @@
 #include "config/yaml_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zorvan::config::yaml {
@@ -15,19 +16,88 @@ uint32_t LineOf(const yaml_mark_t& mark) {
 
 }  // namespace
 
-Stream::Stream(std::string_view text) {
+Stream::Stream(std::string_view text) : text_(text) {
   std::memset(&event_, 0, sizeof(event_));
-  if (!yaml_parser_initialize(&parser_)) {
+  if (text.starts_with("\xEF\xBB\xBF")) bytes_ = 3;  // marks count from past the BOM
+  const bool parser = yaml_parser_initialize(&parser_) != 0;
+  const bool scanner = yaml_parser_initialize(&scanner_) != 0;
+  if (!parser || !scanner) {
     error_ = "yaml: unable to initialize the YAML parser";
     done_ = true;
+    scan_done_ = true;
     return;
   }
-  yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  const auto* input = reinterpret_cast<const unsigned char*>(text.data());
+  yaml_parser_set_input_string(&parser_, input, text.size());
+  yaml_parser_set_input_string(&scanner_, input, text.size());
 }
 
 Stream::~Stream() {
   if (have_event_) yaml_event_delete(&event_);
   yaml_parser_delete(&parser_);
+  yaml_parser_delete(&scanner_);
+}
+
+bool Stream::ScanFailsBefore(size_t count) {
+  while (!scan_done_ && scanned_ < count) {
+    yaml_token_t token;
+    if (!yaml_parser_scan(&scanner_, &token)) {
+      scan_done_ = true;
+      scan_failed_ = true;
+      break;
+    }
+    if (token.type == YAML_STREAM_END_TOKEN || token.type == YAML_NO_TOKEN) scan_done_ = true;
+    NoteQuestionMark(token);
+    yaml_token_delete(&token);
+    ++scanned_;
+  }
+  return scan_failed_ && scanned_ < count;
+}
+
+// Marks count characters; the scanner only moves forward, and so does this.
+size_t Stream::ByteOffset(size_t character_index) {
+  while (characters_ < character_index && bytes_ < text_.size()) {
+    const auto lead = static_cast<unsigned char>(text_[bytes_]);
+    bytes_ += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    ++characters_;
+  }
+  return std::min(bytes_, text_.size());
+}
+
+void Stream::NoteQuestionMark(const yaml_token_t& token) {
+  switch (token.type) {
+    case YAML_FLOW_SEQUENCE_START_TOKEN:
+    case YAML_FLOW_MAPPING_START_TOKEN:
+      flows_.push_back(Flow{token.type == YAML_FLOW_MAPPING_START_TOKEN, token.start_mark.line});
+      return;
+    case YAML_FLOW_SEQUENCE_END_TOKEN:
+    case YAML_FLOW_MAPPING_END_TOKEN:
+      if (!flows_.empty()) flows_.pop_back();
+      return;
+    case YAML_SCALAR_TOKEN: break;
+    default: return;
+  }
+  if (question_token_ != kNotRecorded || flows_.empty() ||
+      token.data.scalar.style != YAML_PLAIN_SCALAR_STYLE || scanner_.encoding != YAML_UTF8_ENCODING) {
+    return;
+  }
+  const size_t begin = ByteOffset(token.start_mark.index);
+  const size_t end = ByteOffset(token.end_mark.index);
+  const std::string_view source = text_.substr(begin, end - begin);
+  const size_t question = source.find('?');
+  if (question == std::string_view::npos) return;
+  size_t line = token.start_mark.line;
+  for (size_t i = 0; i < question; ++i) {
+    if (source[i] == '\n' || (source[i] == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) ++line;
+  }
+  // The parser names the line where the collection starts, or else that of
+  // the "?", counting from 0; the first line goes unnamed.
+  const Flow& flow = flows_.back();
+  const size_t shown = flow.line != 0 ? flow.line : line;
+  question_token_ = scanned_ + 1;
+  question_error_ = "yaml: ";
+  if (shown != 0) question_error_ += "line " + std::to_string(shown) + ": ";
+  question_error_ += flow.mapping ? "did not find expected ',' or '}'" : "did not find expected ',' or ']'";
 }
 
 // The reader's message: the line is that of the error's context when there is
@@ -69,7 +139,22 @@ bool Stream::Next(Item& item) {
       have_event_ = false;
     }
     if (done_) return false;
-    if (!yaml_parser_parse(&parser_, &event_)) {
+    const bool parsed = yaml_parser_parse(&parser_, &event_) != 0;
+    // The token the parser last looked at, and the two after it.
+    const size_t seen = parser_.tokens_parsed + (parser_.token_available ? 1 : 0);
+    if ((parsed || parser_.error == YAML_PARSER_ERROR) && ScanFailsBefore(seen + 2)) {
+      if (parsed) yaml_event_delete(&event_);
+      Fail(scanner_);
+      return false;
+    }
+    if ((parsed || parser_.error == YAML_PARSER_ERROR) && question_token_ != kNotRecorded &&
+        seen > question_token_) {
+      if (parsed) yaml_event_delete(&event_);
+      error_ = question_error_;
+      done_ = true;
+      return false;
+    }
+    if (!parsed) {
       Fail(parser_);
       return false;
     }
@@ -171,6 +256,16 @@ bool Cursor::Next(Item& item) {
   if (position_ >= end_) return false;
   item = stream_->At(position_++);
   return true;
+}
+
+void Cursor::SkipOpen(int depth, size_t index) {
+  if (position_ != kNotRecorded) {
+    position_ = std::max(position_, stream_->EndOf(index));
+    return;
+  }
+  Item item;
+  while (stream_->depth() > depth && stream_->Next(item)) {
+  }
 }
 
 void Cursor::SkipRest(const Item& first) {

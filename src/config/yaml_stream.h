@@ -4,6 +4,12 @@
 // parser one at a time. Anchored nodes (and any node asked for) are recorded
 // as they pass, so aliases and merge keys can replay them later; nothing else
 // is kept, so memory follows the anchored parts rather than the whole text.
+//
+// Overrides files have always been read by a reader that scans two tokens
+// further ahead than libyaml's parser asks for, so a token error just past
+// the point reached (even past the end of the first document) ends the
+// reading there. A second libyaml scanner runs that far ahead of the parser
+// to find such errors in time.
 
 #include <yaml.h>
 
@@ -50,6 +56,8 @@ class Stream {
 
   // "yaml: line 3: mapping values are not allowed in this context".
   const std::optional<std::string>& error() const { return error_; }
+  // Collections started and not yet ended.
+  int depth() const { return depth_; }
 
   // Recorded nodes.
   Item At(size_t index) const;
@@ -71,7 +79,28 @@ class Stream {
   void FailAt(uint32_t line, std::string_view message);
   size_t Record(const Item& item);
 
+  // Whether the scanner fails before it has produced `count` tokens.
+  bool ScanFailsBefore(size_t count);
+  // Inside a flow collection our reader ends a plain scalar at its first "?",
+  // which then reads as a key indicator where a "," or the collection's end
+  // belongs: the reading fails once the parser reaches that token.
+  void NoteQuestionMark(const yaml_token_t& token);
+  size_t ByteOffset(size_t character_index);
+
+  std::string_view text_;
   yaml_parser_t parser_;
+  yaml_parser_t scanner_;
+  size_t scanned_ = 0;  // tokens the scanner has produced
+  bool scan_done_ = false;
+  bool scan_failed_ = false;
+  struct Flow {
+    bool mapping;
+    size_t line;  // 0-based
+  };
+  std::vector<Flow> flows_;            // flow collections the scanner is inside
+  size_t characters_ = 0, bytes_ = 0;  // a position of the scanner, both ways
+  size_t question_token_ = kNotRecorded;
+  std::string question_error_;
   yaml_event_t event_;
   bool have_event_ = false;
   bool done_ = false;
@@ -95,6 +124,9 @@ class Cursor {
   bool Next(Item& item);
   // Consumes the rest of the node whose first item is `first`.
   void SkipRest(const Item& first);
+  // Consumes what is left of the items read so far: live, until `depth`
+  // collections are open; replayed, until past the recorded node at `index`.
+  void SkipOpen(int depth, size_t index);
   Stream& stream() { return *stream_; }
   bool live() const { return position_ == kNotRecorded; }
 

@@ -85,7 +85,8 @@ void TypeRegistry::Register(const config::RecordDescription* description) {
   records_.emplace(description, std::make_unique<DescribedRecordType>(*description));
   lists_.emplace(description, std::make_unique<RecordListType>(*description));
   for (const config::FieldDescription& field : description->fields) {
-    if (!field.named_kind.empty() && named_.count(std::string(field.named_kind)) == 0) {
+    const bool text = field.kind == config::Kind::kText || field.kind == config::Kind::kOptionalText;
+    if (text && !field.named_kind.empty() && named_.count(std::string(field.named_kind)) == 0) {
       named_.emplace(std::string(field.named_kind), std::make_unique<text_template::NamedStringType>(
                                                         "config." + std::string(field.named_kind)));
     }
