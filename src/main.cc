@@ -1,3 +1,5 @@
 #include "cmd/commands.h"
 
-int main(int argc, char** argv) { return zorvan::cmd::Execute(argc, argv); }
+int main(int argc, char** argv) {
+  return zorvan::cmd::Execute(argc, argv);
+}

@@ -12,7 +12,9 @@ namespace {
 constexpr size_t kNameCut = 15;
 constexpr size_t kShortShaLength = 7;
 
-std::string_view Cut(std::string_view name) { return name.substr(0, kNameCut); }
+std::string_view Cut(std::string_view name) {
+  return name.substr(0, kNameCut);
+}
 
 }  // namespace
 

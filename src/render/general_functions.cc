@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "text/base64.h"
 #include "render/file_read.h"
 #include "render/unicode_case.h"
+#include "text/base64.h"
 #include "text/quote.h"
 
 namespace zorvan::render {

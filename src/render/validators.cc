@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "text/base64.h"
 #include "render/float32_parse.h"
 #include "render/unicode_case.h"
+#include "text/base64.h"
 #include "text/utf8.h"
 
 namespace zorvan::render {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "text/base64.h"
 #include "render/float32_parse.h"
+#include "text/base64.h"
 
 namespace zorvan::render {
 namespace {
