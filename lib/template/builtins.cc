@@ -1,6 +1,7 @@
 #include "builtins.h"
 
 #include <memory>
+#include <vector>
 
 #include "format.h"
 #include "go_quote.h"
@@ -13,24 +14,22 @@ namespace {
   throw BuiltinFailure{std::move(message)};
 }
 
-// A slice of a list, kept alive by the value that owns it.
-struct ListSlice {
-  Value base;
-  size_t start;
-  size_t size;
-};
-
-class ListSliceType final : public ListType {
+// A slice of a list, kept alive by the value that owns it. It is its own
+// descriptor so that it keeps the type name of the list it was cut from.
+class ListSlice final : public ListType {
  public:
-  std::string_view TypeName() const override { return "[]interface {}"; }
-  size_t Size(const void* list) const override { return static_cast<const ListSlice*>(list)->size; }
-  Value At(const void* list, size_t index) const override {
-    const auto* slice = static_cast<const ListSlice*>(list);
-    return slice->base.list_type()->At(slice->base.object(), slice->start + index);
+  ListSlice(Value base, size_t start, size_t size) : base_(std::move(base)), start_(start), size_(size) {}
+  std::string_view TypeName() const override { return base_.list_type()->TypeName(); }
+  size_t Size(const void*) const override { return size_; }
+  Value At(const void*, size_t index) const override {
+    return base_.list_type()->At(base_.object(), start_ + index);
   }
-};
 
-const ListSliceType kListSliceType;
+ private:
+  Value base_;
+  size_t start_;
+  size_t size_;
+};
 
 int64_t IndexArg(const Value& index, size_t cap) {
   if (index.kind() == Kind::kInvalid || index.kind() == Kind::kNil) Fail("cannot index slice/array with nil");
@@ -134,10 +133,11 @@ bool Equal(const Value& a, const Value& b) {
   }
 }
 
-std::string Show(const Value& v) {
+// The value as printf's verb `verb` shows it ("%s" or "%v").
+std::string Show(const Value& v, std::string_view verb) {
   std::string text;
   Value one[] = {v};
-  AppendSprint(text, one);
+  AppendSprintf(text, verb, one);
   return text;
 }
 
@@ -224,10 +224,10 @@ Value BuiltinSlice(const Value& original, std::span<const Value> indexes) {
                               static_cast<const NamedStringType*>(item.type()));
     return item.owner() ? std::move(sub).KeepAlive(item.owner()) : sub;
   }
-  auto slice = std::make_shared<ListSlice>(
-      ListSlice{item, static_cast<size_t>(idx[0]), static_cast<size_t>(idx[1] - idx[0])});
-  const void* raw = slice.get();
-  return Value::List(&kListSliceType, raw).KeepAlive(std::move(slice));
+  auto slice =
+      std::make_shared<ListSlice>(item, static_cast<size_t>(idx[0]), static_cast<size_t>(idx[1] - idx[0]));
+  const ListSlice* raw = slice.get();
+  return Value::List(raw, raw).KeepAlive(std::move(slice));
 }
 
 bool BuiltinEq(const Value& a, std::span<const Value> others) {
@@ -254,13 +254,13 @@ bool BuiltinEq(const Value& a, std::span<const Value> others) {
         case BasicKind::kString: truth = a.as_string() == b.as_string(); break;
         case BasicKind::kInvalid:
           if (ReflectKind(a) != ReflectKind(b) && !IsZero(a) && !IsZero(b)) {
-            Fail("non-comparable types " + Show(a) + ": " + TypeString(a) + ", " + TypeString(b) + ": " +
-                 Show(b));
+            Fail("non-comparable types " + Show(a, "%s") + ": " + TypeString(a) + ", " + TypeString(b) +
+                 ": " + Show(b, "%v"));
           }
           if (IsNilValue(a) || IsNilValue(b)) {
             truth = IsNilValue(a) == IsNilValue(b);
           } else {
-            if (!Comparable(b)) Fail("non-comparable type " + Show(b) + ": " + TypeString(b));
+            if (!Comparable(b)) Fail("non-comparable type " + Show(b, "%s") + ": " + TypeString(b));
             truth = SameType(a, b) && Equal(a, b);
           }
           break;
@@ -301,8 +301,21 @@ std::string EscaperInput(std::span<const Value> args) {
       !args[0].is_optional()) {
     return std::string(args[0].as_string());
   }
+  // Like print, except that no value (or nil) reads "<no value>" and an
+  // optional value prints its target.
+  std::vector<Value> printable;
+  printable.reserve(args.size());
+  for (const Value& arg : args) {
+    if (!arg.valid() || arg.kind() == Kind::kNil) {
+      printable.push_back(Value::String("<no value>"));
+    } else if (arg.is_optional() && !arg.is_absent()) {
+      printable.push_back(arg.Target());
+    } else {
+      printable.push_back(arg);
+    }
+  }
   std::string s;
-  AppendSprint(s, args);
+  AppendSprint(s, printable);
   return s;
 }
 
@@ -349,7 +362,9 @@ std::string JsEscape(std::string_view s) {
       continue;
     }
     DecodedRune d = DecodeRuneAt(s, i);
-    if (IsPrintRune(d.rune) && !(d.rune == kRuneError && d.size == 1)) {
+    // A byte that is not UTF-8 decodes as U+FFFD, which is printable: it is
+    // copied as it is.
+    if (IsPrintRune(d.rune)) {
       out.append(s.substr(i, d.size));
     } else {
       char buf[16];

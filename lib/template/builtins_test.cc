@@ -183,6 +183,37 @@ const ReferenceCase kCases[] = {
     {"{{printf \"%s %s\" .Org}}", "acme %!s(MISSING)", ""},
     {"{{printf \"%v\" .Envs.x}}", "",
      "template: t.yaml:1:19: executing \"t.yaml\" at <.Envs.x>: can't evaluate field x in type []main.Env"},
+    {"{{html nil}}|{{js .M.zz}}|{{urlquery .M.zz 1}}|{{html .Img}}|{{html .Opt 1}}|{{html .NoImg}}|{{js "
+     "(index .Envs 0).Poll}}",
+     "&lt;no value&gt;|\\u003Cno value\\u003E|%3Cno+value%3E1|{iu it}|false 1|&lt;nil&gt;|7", ""},
+    {"{{js \"a\\xffb\"}}",
+     "a\xff"
+     "b",
+     ""},
+    {"{{eq .Component .Component}}", "",
+     "template: t.yaml:1:2: executing \"t.yaml\" at <eq .Component .Component>: error calling eq: "
+     "non-comparable type {comp %!s(int=3) {u t} map[a:1 b:2]}: main.Component"},
+    {"{{eq .Component .List}}", "",
+     "template: t.yaml:1:2: executing \"t.yaml\" at <eq .Component .List>: error calling eq: non-comparable "
+     "types {comp %!s(int=3) {u t} map[a:1 b:2]}: main.Component, []string: [x y]"},
+    {"{{eq .List .Component}}", "",
+     "template: t.yaml:1:2: executing \"t.yaml\" at <eq .List .Component>: error calling eq: non-comparable "
+     "types [x y]: []string, main.Component: {comp 3 {u t} map[a:1 b:2]}"},
+    {"{{.M.zz | lt 1}}", "",
+     "template: t.yaml:1:10: executing \"t.yaml\" at <lt 1>: error calling lt: invalid type for comparison"},
+    {"{{.M.zz | eq 1}} {{.M.zz | not}} {{.M.zz | and 1}} {{.M.zz | or 0}} {{and 1 .M.zz | eq .M.zz}}",
+     "false true <no value> <no value> true", ""},
+    {"{{.M.zz | index .M}}", "",
+     "template: t.yaml:1:10: executing \"t.yaml\" at <index .M>: error calling index: value is nil; should "
+     "be of type string"},
+    {"{{.M.zz | call}}", "",
+     "template: t.yaml:1:10: executing \"t.yaml\" at <call>: error calling call: call of nil"},
+    {"{{lt 1 (and 1 .M.zz)}}", "",
+     "template: t.yaml:1:2: executing \"t.yaml\" at <lt 1 (and 1 .M.zz)>: error calling lt: invalid type for "
+     "comparison"},
+    {"{{$x := .M.zz}}{{$x | len}}", "",
+     "template: t.yaml:1:22: executing \"t.yaml\" at <len>: error calling len: reflect: call of "
+     "reflect.Value.Type on zero Value"},
 };
 
 TEST(BuiltinsTest, MatchesReferenceBehaviour) {

@@ -229,7 +229,6 @@ class Executor {
       return f;
     };
     if (v.is_absent()) {
-      At(node);
       std::string text;
       Value one_value[] = {v};
       AppendSprint(text, one_value);
@@ -744,7 +743,8 @@ class Executor {
     if (param == nullptr) return value;
     const ParamType& t = param->type;
     if (!value.valid()) {
-      if (param->reflect_value) Errorf("invalid value; expected reflect.Value");
+      // The built-ins take "no value" as it is (Go's zero reflect.Value).
+      if (param->reflect_value) return Value();
       if (t.is_any()) return Value::Nil();
       if (t.optional || t.kind == Kind::kMap || t.kind == Kind::kList || t.kind == Kind::kFunc) {
         return NilOf(t);
@@ -752,7 +752,9 @@ class Executor {
       Errorf("invalid value; expected " + t.Name());
     }
     if (t.is_any() || MatchesParam(value, t)) return value;
-    if (value.is_optional() && value.kind() == t.kind && value.type() == t.type && !t.optional) {
+    const bool same_kind =
+        t.any_integer ? value.is_integer() : value.kind() == t.kind && value.type() == t.type;
+    if (value.is_optional() && same_kind && !t.optional) {
       if (value.is_absent()) Errorf("dereference of nil pointer of type " + t.Name());
       return value.Target();
     }

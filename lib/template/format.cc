@@ -42,6 +42,12 @@ class Printer {
       return;
     }
     if (verb == 'p') {
+      // Only references have an address to show.
+      if (!arg.is_optional() && arg.kind() != Kind::kList && arg.kind() != Kind::kMap &&
+          arg.kind() != Kind::kFunc) {
+        BadVerb(arg, verb);
+        return;
+      }
       FmtPointer(arg, verb);
       return;
     }
@@ -83,6 +89,10 @@ class Printer {
       case Kind::kComplex128: FmtComplex(v, verb); return;
       case Kind::kString: FmtString(v, v.as_string(), verb); return;
       case Kind::kMap: {
+        if (flags_.sharp_v) {
+          GoSyntaxMap(v, verb, depth);
+          return;
+        }
         buf_ += "map[";
         bool first = true;
         if (v.object() != nullptr) {
@@ -100,10 +110,11 @@ class Printer {
       }
       case Kind::kRecord: {
         const RecordType* type = v.record_type();
+        if (flags_.sharp_v) buf_ += type->TypeName();
         buf_ += '{';
         for (size_t i = 0; i < type->FieldCount(); ++i) {
-          if (i > 0) buf_ += ' ';
-          if (flags_.plus_v) {
+          if (i > 0) buf_ += flags_.sharp_v ? ", " : " ";
+          if (flags_.plus_v || flags_.sharp_v) {
             buf_ += type->FieldAt(i).name;
             buf_ += ':';
           }
@@ -113,19 +124,46 @@ class Printer {
         return;
       }
       case Kind::kList: {
-        buf_ += '[';
+        if (flags_.sharp_v) {
+          buf_ += v.list_type()->TypeName();
+          if (v.object() == nullptr) {
+            buf_ += "(nil)";
+            return;
+          }
+        }
+        buf_ += flags_.sharp_v ? '{' : '[';
         if (v.object() != nullptr) {
           size_t n = v.list_type()->Size(v.object());
           for (size_t i = 0; i < n; ++i) {
-            if (i > 0) buf_ += ' ';
+            if (i > 0) buf_ += flags_.sharp_v ? ", " : " ";
             PrintValue(v.list_type()->At(v.object(), i), verb, depth + 1);
           }
         }
-        buf_ += ']';
+        buf_ += flags_.sharp_v ? '}' : ']';
         return;
       }
       case Kind::kFunc: FmtPointer(v, verb); return;
     }
+  }
+
+  // %#v of a map: map[string]string{"a":"1", "b":"2"}.
+  void GoSyntaxMap(const Value& v, int verb, int depth) {
+    buf_ += v.map_type()->TypeName();
+    if (v.object() == nullptr) {
+      buf_ += "(nil)";
+      return;
+    }
+    buf_ += '{';
+    bool first = true;
+    v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value& elem) {
+      if (!first) buf_ += ", ";
+      first = false;
+      PrintValue(Value::String(key), verb, depth + 1);
+      buf_ += ':';
+      PrintValue(elem, verb, depth + 1);
+      return true;
+    });
+    buf_ += '}';
   }
 
   Flags flags_;
@@ -265,6 +303,15 @@ class Printer {
   void FmtInteger(const Value& v, uint64_t u, bool is_signed, int verb) {
     switch (verb) {
       case 'v':
+        if (flags_.sharp_v && !is_signed) {
+          bool old = flags_.sharp;
+          flags_.sharp = true;
+          FmtIntegerBase(u, 16, false, verb, kLowerDigits);
+          flags_.sharp = old;
+          return;
+        }
+        FmtIntegerBase(u, 10, is_signed, verb, kLowerDigits);
+        return;
       case 'd': FmtIntegerBase(u, 10, is_signed, verb, kLowerDigits); return;
       case 'b': FmtIntegerBase(u, 2, is_signed, verb, kLowerDigits); return;
       case 'o':
@@ -307,6 +354,7 @@ class Printer {
     std::string num = FormatFloat(f, verb == 'F' ? 'f' : static_cast<char>(verb), prec);
     if (num[0] != '-' && num[0] != '+') num.insert(num.begin(), '+');
     if (flags_.space && num[0] == '+' && !flags_.plus) num[0] = ' ';
+    if (flags_.sharp && verb != 'b' && num[1] != 'I' && num[1] != 'N') AlternateFloat(num, verb, prec);
     if (num[1] == 'I' || num[1] == 'N') {
       bool old = flags_.zero;
       flags_.zero = false;
@@ -328,6 +376,38 @@ class Printer {
     Pad(std::string_view(num).substr(1));
   }
 
+  // The '#' form of a formatted float (sign at num[0]): always a decimal
+  // point, and %g, %G and %x (not %X) keep trailing zeros up to the
+  // precision (6 when none is given), the "0x" prefix counting as digits.
+  static void AlternateFloat(std::string& num, int verb, int prec) {
+    int digits = 0;
+    if (verb == 'g' || verb == 'G' || verb == 'x') digits = prec < 0 ? 6 : prec;
+    const bool hex = verb == 'x' || verb == 'X';
+    std::string tail;
+    bool has_point = false;
+    bool seen_nonzero = false;
+    for (size_t i = 1; i < num.size(); ++i) {
+      char c = num[i];
+      if (c == '.') {
+        has_point = true;
+        continue;
+      }
+      if (c == 'p' || c == 'P' || (!hex && (c == 'e' || c == 'E'))) {
+        tail = num.substr(i);
+        num.resize(i);
+        break;
+      }
+      if (c != '0') seen_nonzero = true;
+      if (seen_nonzero) --digits;
+    }
+    if (!has_point) {
+      if (num.size() == 2 && num[1] == '0') --digits;  // a lone zero counts once
+      num += '.';
+    }
+    if (digits > 0) num.append(static_cast<size_t>(digits), '0');
+    num += tail;
+  }
+
   void FmtFloatVerb(const Value& v, double f, int verb) {
     switch (verb) {
       case 'v': FmtFloat(f, 'g', -1); return;
@@ -347,6 +427,9 @@ class Printer {
   void FmtComplex(const Value& v, int verb) {
     switch (verb) {
       case 'v':
+      case 'b':
+      case 'x':
+      case 'X':
       case 'g':
       case 'G':
       case 'f':
@@ -376,7 +459,20 @@ class Printer {
     }
     switch (verb) {
       case 'v':
-        if (address == 0) {
+        if (flags_.sharp_v) {
+          buf_ += '(';
+          buf_ += TypeString(v);
+          buf_ += ")(";
+          if (address == 0) {
+            buf_ += "nil";
+          } else {
+            bool old = flags_.sharp;
+            flags_.sharp = true;
+            FmtIntegerBase(address, 16, false, 'v', kLowerDigits);
+            flags_.sharp = old;
+          }
+          buf_ += ')';
+        } else if (address == 0) {
           PadString("<nil>");
         } else {
           bool old = flags_.sharp;

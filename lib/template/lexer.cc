@@ -134,8 +134,9 @@ class Lexer {
       case '|':
       case ':':
       case ')':
-      case '(':
-      case '}': return true;
+      case '(': return true;
+      // Only a whole right delimiter ends a word: "{{.X}" is a bad character.
+      case '}': return input_.substr(pos_).starts_with(kRightDelim);
       default: return false;
     }
   }

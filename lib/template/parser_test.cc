@@ -99,6 +99,10 @@ const ReferenceCase kCases[] = {
     {"{{add 1 'a'}}", "98", ""},
     {"{{add 1 true}}", "",
      "template: t.yaml:1:8: executing \"t.yaml\" at <true>: expected integer; found true"},
+    {"{{.Org}", "", "template: t.yaml:1: bad character U+007D '}'"},
+    {"{{.Org}x}}", "", "template: t.yaml:1: bad character U+007D '}'"},
+    {"{{$.Org}\n}}", "", "template: t.yaml:1: bad character U+007D '}'"},
+    {"{{1}", "", "template: t.yaml:1: unexpected \"}\" in operand"},
 };
 
 TEST(ParserTest, MatchesReferenceBehaviour) {

@@ -142,6 +142,21 @@ const ReferenceCase kCases[] = {
      ""},
     {"{{printf \"%x %x %.1x %.3x\" 0.1 2.0 1.96875 1.99999}}",
      "0x1.999999999999ap-04 0x1p+01 0x1.0p+01 0x1.000p+01", ""},
+    {"{{printf \"%#g|%#.3g|%#.0f|%#.0e|%#x|%#X|%#g|%#g\" 1.0 1.0 1.0 1.0 1.0 1.0 123456.0 0.000123}}",
+     "1.00000|1.00|1.|1.e+00|0x1.0000p+00|0X1.P+00|123456.|0.000123000", ""},
+    {"{{printf \"%#v\" .Component}}",
+     "main.Component{Name:\"comp\", ReplicaCount:3, Image:main.Image{URL:\"u\", Tag:\"t\"}, "
+     "EnvVars:map[string]string{\"a\":\"1\", \"b\":\"2\"}}",
+     ""},
+    {"{{printf \"%#v|%#v|%#v|%#v|%#v\" .List .M (index .Org 0) (slice .List 1) mkmap}}",
+     "[]string{\"x\", \"y\"}|map[string]string{\"a\":\"b\", "
+     "\"k\":\"v\"}|0x61|[]string{\"y\"}|map[string]bool{}",
+     ""},
+    {"{{printf \"%#v|%#v\" .NoImg (index .Envs 1).Poll}}", "(*main.Image)(nil)|(*int)(nil)", ""},
+    {"{{printf \"%p|%p|%p\" 1 \"x\" nil}}", "%!p(int=1)|%!p(string=x)|%!p(<nil>)", ""},
+    {"{{printf \"%T|%T\" (slice .List 1) (slice .Envs 0 1)}}", "[]string|[]main.Env", ""},
+    {"{{printf \"%x|%X|%.2x|%8.1x|\" 1i 1.5+2i 3i 1i}}",
+     "(0x0p+00+0x1p+00i)|(0X1.8P+00+0X1P+01i)|(0x0.00p+00+0x1.80p+01i)|(0x0.0p+00+0x1.0p+00i)|", ""},
 };
 
 TEST(PrintfTest, MatchesReferenceBehaviour) {

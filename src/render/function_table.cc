@@ -69,13 +69,8 @@ text_template::Error WrongType(std::string_view expected, const Value& value) {
 // Any integer kind, so that integer settings and constants add alike. An
 // optional integer adds its value, as any typed parameter follows a pointer.
 Function AddFunction() {
-  return Function({ParamType::Any(), ParamType::Any()}, false,
+  return Function({ParamType::AnyInteger(), ParamType::AnyInteger()}, false,
                   [](std::span<const Value> args) -> text_template::Result<Value> {
-                    for (const Value& arg : args) {
-                      if (!arg.is_integer()) return WrongType("int", arg);
-                      if (arg.is_absent())
-                        return text_template::Error("dereference of nil pointer of type int");
-                    }
                     return Value::Int(add(args[0].as_int(), args[1].as_int()));
                   });
 }

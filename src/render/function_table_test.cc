@@ -89,7 +89,9 @@ TEST_F(FunctionTableTest, RecordFieldsReachTemplates) {
 TEST_F(FunctionTableTest, Arithmetic) {
   config_.Cassandra.ReplicaCount = 3;
   EXPECT_EQ(Render("{{add 2 3}} {{add -1 1}} {{add .Cassandra.ReplicaCount 1}}"), "5 0 4");
-  EXPECT_THAT(Render("{{add \"x\" 1}}"), HasSubstr("wrong type for value; expected int; got string"));
+  EXPECT_EQ(Render("{{add 2.0 1}}"), "3");
+  EXPECT_THAT(Render("{{add \"x\" 1}}"), HasSubstr("expected integer; found \"x\""));
+  EXPECT_THAT(Render("{{add .Org 1}}"), HasSubstr("wrong type for value; expected int; got string"));
   config_.Environments.resize(2);
   config_.Environments[0].PollInterval = 30;
   EXPECT_EQ(Render("{{add (index .Environments 0).PollInterval 5}}"), "35");
