@@ -197,7 +197,7 @@ bool IsPlainNull(std::string_view value) {
 
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : stream_(text) {}
+  explicit Decoder(std::string_view text) : stream_(text), text_size_(text.size()) {}
 
   Status Run(const RecordDescription& record, void* object);
 
@@ -221,6 +221,7 @@ class Decoder {
   bool KeyIsText(const KeySet& keys, size_t i, std::string& text);
 
   void Count();
+  void CountText(size_t bytes);
   void TypeError(const Item& item, const std::string& tag, std::string_view value, const Target& target);
   void Skip(Cursor& cursor, const Item& item) { cursor.SkipRest(item); }
 
@@ -231,6 +232,8 @@ class Decoder {
   std::unordered_set<size_t> active_aliases_;
   long decode_count_ = 0;
   long alias_count_ = 0;
+  size_t text_size_;
+  size_t aliased_text_bytes_ = 0;
   int alias_depth_ = 0;
   int depth_ = 0;
 };
@@ -253,6 +256,19 @@ void Decoder::Count() {
           AllowedAliasRatio(decode_count_)) {
     Fail("document contains excessive aliasing");
   }
+}
+
+// Texts reached through aliases are read, and mostly copied into the
+// record, once per alias: a long text repeated by many aliases would take
+// time and memory far beyond the size of the document, which bounds their
+// total.
+void Decoder::CountText(size_t bytes) {
+  constexpr size_t kFloor = size_t{16} << 20;
+  constexpr size_t kPerDocumentByte = 32;
+  if (alias_depth_ == 0) return;
+  aliased_text_bytes_ += bytes;
+  if (aliased_text_bytes_ > kFloor + kPerDocumentByte * text_size_)
+    Fail("document contains excessive aliasing");
 }
 
 void Decoder::TypeError(const Item& item, const std::string& tag, std::string_view value,
@@ -380,6 +396,7 @@ bool Decoder::DecodeAlias(const Item& item, const Target& target, MergeScope* sc
 }
 
 bool Decoder::DecodeScalar(const Item& item, const Target& field) {
+  CountText(item.value.size());
   if (item.tag.empty() && (field.kind == Kind::kText || field.kind == Kind::kOptionalText)) {
     if (!item.quoted && IsPlainNull(item.value)) return ApplyNull(field);
     static_cast<std::string*>(Present(field).object)->assign(item.value);
@@ -482,7 +499,10 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
       if (key.type == ItemType::kScalar && key.tag.empty()) {
         Count();
         named = key.quoted || !IsPlainNull(key.value);
-        if (named) name.assign(key.value);
+        if (named) {
+          CountText(key.value.size());
+          name.assign(key.value);
+        }
       } else {
         named = Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
       }

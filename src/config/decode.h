@@ -5,7 +5,9 @@
 // Values of the wrong shape do not stop the decoding: they are collected into
 // one error, "yaml: unmarshal errors:" followed by one "\n  line N: ..." per
 // value. Syntax errors, unknown anchors, self-containing anchors, alias bombs
-// and nesting beyond the depth limit fail with one "yaml: ..." message.
+// (too many nodes or too much text reached through aliases for the size of
+// the document) and nesting beyond the depth limit fail with one "yaml: ..."
+// message.
 
 #include <string_view>
 

@@ -351,6 +351,49 @@ TEST(DecodeLimitsTest, AliasBombsAreRefused) {
   EXPECT_TRUE(listed.error().message().starts_with("yaml: unmarshal errors:")) << listed.error().message();
 }
 
+TEST(DecodeLimitsTest, AliasedTextIsBoundedByTheDocumentSize) {
+  // A long text repeated by aliases: a few hundred repeats of 64 KiB are
+  // refused, a hundred decode. In a list, as map values, as map keys
+  // (explicit: a simple key is at most 1024 characters long) and where a
+  // number belongs (read, not kept, but read once per alias).
+  const std::string text(64 << 10, 'x');
+  struct Case {
+    int aliases;
+    bool refused;
+  };
+  for (const Case& c : {Case{100, false}, Case{400, true}}) {
+    std::string list = "org: &t " + text + "\nvirtualhosts: [{additionalGateways: [";
+    std::string values = "org: &t " + text + "\nruntime: {envVars: {";
+    std::string keys = "m: &m\n  ? " + text + "\n  : v\nvirtualhosts: [";
+    std::string numbers = "org: &t '" + text + "'\nenvs: [";
+    for (int i = 0; i < c.aliases; ++i) {
+      const std::string comma = i == 0 ? "" : ", ";
+      list += comma + "*t";
+      values += comma + "k" + std::to_string(i) + ": *t";
+      keys += comma + "{selector: *m}";
+      numbers += comma + "{pollInterval: *t}";
+    }
+    list += "]}]\n";
+    values += "}}\n";
+    keys += "]\n";
+    numbers += "]\n";
+    const struct {
+      const std::string& text;
+      const char* error;  // below the bound
+    } inputs[] = {{list, ""}, {values, ""}, {keys, ""}, {numbers, "yaml: unmarshal errors:"}};
+    for (const auto& input : inputs) {
+      Result<Config> config = DecodeConfig(input.text);
+      const std::string error = config.ok() ? "" : config.error().message();
+      if (c.refused) {
+        EXPECT_EQ(error, "yaml: document contains excessive aliasing");
+      } else {
+        EXPECT_TRUE(error.starts_with(input.error)) << error;
+        EXPECT_EQ(error.empty(), *input.error == '\0');
+      }
+    }
+  }
+}
+
 TEST(DecodeLimitsTest, LongAliasChainsStopAtTheDecodingDepth) {
   std::string text = "a0: &a0 {replicaCount: 1}\n";
   for (int i = 1; i <= 5000; ++i) {
