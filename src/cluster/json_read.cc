@@ -1,15 +1,18 @@
 #include "cluster/json_read.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zorvan::cluster {
 
-Result<nlohmann::json> ParseJson(std::string_view text) {
+namespace {
+
+Result<nlohmann::json> Parse(std::string_view text, const nlohmann::json::parser_callback_t& keep) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return Error("unexpected end of JSON input");
   }
   try {
-    return nlohmann::json::parse(text);
+    return nlohmann::json::parse(text, keep);
   } catch (const nlohmann::json::exception& e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string reason = e.what();
@@ -19,6 +22,33 @@ Result<nlohmann::json> ParseJson(std::string_view text) {
     }
     return Error(std::move(reason));
   }
+}
+
+bool Contains(const std::vector<std::string_view>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+Result<nlohmann::json> ParseJson(std::string_view text) {
+  return Parse(text, nullptr);
+}
+
+Result<nlohmann::json> ParseJsonList(std::string_view text, const ListMembers& kept) {
+  static const std::vector<std::string_view> kItems = {"items"};
+  // Depths as the parser counts them: 1 for the members of the list, 3 for
+  // those of an item (items is 1, each item 2), 4 for those of its members.
+  // A member not kept is dropped with all it holds.
+  return Parse(text, [&kept](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event != nlohmann::json::parse_event_t::key) return true;
+    const std::string& name = parsed.get_ref<const std::string&>();
+    switch (depth) {
+      case 1: return Contains(kItems, name);
+      case 3: return Contains(kept.item_members, name);
+      case 4: return Contains(kept.inner_members, name);
+      default: return true;
+    }
+  });
 }
 
 const nlohmann::json* Member(const nlohmann::json& object, const char* key) {

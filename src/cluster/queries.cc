@@ -43,10 +43,11 @@ Result<const json*> ReadListMember(const json& object, const char* key, const st
   return member;
 }
 
-Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view failure_context) {
+Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view failure_context,
+                         const ListMembers& kept) {
   CombinedRun run = RunCapturingCombined(argv);
   if (run.outcome) return run.outcome->cause.Wrap(failure_context);
-  Result<json> parsed = ParseJson(run.text);
+  Result<json> parsed = ParseJsonList(run.text, kept);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
   return parsed;
 }
@@ -138,7 +139,8 @@ Status KubectlCheckNamespace(std::string_view namespace_name) {
 
 Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name) {
   Result<json> list = RunAndParse({"kubectl", "get", "pods", "-n", std::string(namespace_name), "-o", "json"},
-                                  "error executing 'kubectl get pods' command: ");
+                                  "error executing 'kubectl get pods' command: ",
+                                  {{"metadata", "status"}, {"name", "namespace", "conditions"}});
   if (!list.ok()) return list.error();
   Result<std::vector<Pod>> pods = ReadPods(*list);
   if (!pods.ok()) return pods.error().Wrap("unable to parse kubectl json output: ");
@@ -148,7 +150,7 @@ Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name) {
 Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name) {
   Result<json> list =
       RunAndParse({"kubectl", "get", "deployments", "-n", std::string(namespace_name), "-o", "json"},
-                  "error executing 'kubectl get deployment' command: ");
+                  "error executing 'kubectl get deployment' command: ", {{"metadata"}, {"name"}});
   if (!list.ok()) return list.error();
   Result<std::vector<std::string>> names = ReadDeploymentNames(*list);
   if (!names.ok()) return names.error().Wrap("unable to parse kubectl json output: ");
@@ -161,7 +163,8 @@ Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
                                                          std::string_view owner_kind) {
   Result<json> parsed =
       RunAndParse({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name), "-o", "json"},
-                  "error executing 'kubectl get " + std::string(kind) + "' command: ");
+                  "error executing 'kubectl get " + std::string(kind) + "' command: ",
+                  {{"metadata"}, {"name", "ownerReferences"}});
   if (!parsed.ok()) return parsed.error();
   const json& list = *parsed;
   if (!list.is_null() && !list.is_object()) {
