@@ -46,7 +46,9 @@ struct ProxyCase {
   std::string reply;
 };
 
-void PrintTo(const ProxyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProxyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProxyTest : public PlatformTest, public ::testing::WithParamInterface<ProxyCase> {
  protected:
