@@ -325,34 +325,27 @@ TEST(ExecTest, AnyIntegerParametersTakeEveryIntegerKindAndWholeNumberConstants) 
                             [](std::span<const Value> args) -> Result<Value> {
                               return Value::Int(args[0].as_int() + args[1].as_int());
                             }));
-  testing::Config config = testing::SampleConfig();
-  Value data = Value::Optional(Value::Record(&testing::ConfigType(), &config));
   const testing::ReferenceCase cases[] = {
       {"{{sum 2.0 1}} {{sum 1e3 'a'}} {{sum 0x10 -1}} {{sum .I32 .I64}}", "3 1097 15 1099511627771", ""},
       {"{{sum (index .Envs 0).Poll 1}} {{1 | sum (index .Org 0)}}", "8 98", ""},
-      {"{{sum 2.5 1}}", "", "template: a:1:6: executing \"a\" at <2.5>: expected integer; found 2.5"},
-      {"{{sum 1i 1}}", "", "template: a:1:6: executing \"a\" at <1i>: expected integer; found 1i"},
-      {"{{sum \"1\" 1}}", "", "template: a:1:6: executing \"a\" at <\"1\">: expected integer; found \"1\""},
+      {"{{sum 2.5 1}}", "",
+       "template: t.yaml:1:6: executing \"t.yaml\" at <2.5>: expected integer; found 2.5"},
+      {"{{sum 1i 1}}", "", "template: t.yaml:1:6: executing \"t.yaml\" at <1i>: expected integer; found 1i"},
+      {"{{sum \"1\" 1}}", "",
+       "template: t.yaml:1:6: executing \"t.yaml\" at <\"1\">: expected integer; found \"1\""},
       {"{{sum .F 1}}", "",
-       "template: a:1:6: executing \"a\" at <.F>: wrong type for value; expected int; got float64"},
+       "template: t.yaml:1:6: executing \"t.yaml\" at <.F>: wrong type for value; expected int; got float64"},
       {"{{2.0 | sum 1}}", "",
-       "template: a:1:12: executing \"a\" at <1>: wrong type for value; expected int; got float64"},
+       "template: t.yaml:1:12: executing \"t.yaml\" at <1>: wrong type for value; expected int; got float64"},
       {"{{sum .B 1}}", "",
-       "template: a:1:6: executing \"a\" at <.B>: wrong type for value; expected int; got bool"},
+       "template: t.yaml:1:6: executing \"t.yaml\" at <.B>: wrong type for value; expected int; got bool"},
       {"{{sum (index .Envs 1).Poll 1}}", "",
-       "template: a:1:19: executing \"a\" at <1>: dereference of nil pointer of type int"},
-      {"{{sum nil 1}}", "", "template: a:1:6: executing \"a\" at <nil>: cannot assign nil to int"},
-      {"{{sum .M.zz 1}}", "", "template: a:1:8: executing \"a\" at <.M.zz>: invalid value; expected int"},
+       "template: t.yaml:1:19: executing \"t.yaml\" at <1>: dereference of nil pointer of type int"},
+      {"{{sum nil 1}}", "", "template: t.yaml:1:6: executing \"t.yaml\" at <nil>: cannot assign nil to int"},
+      {"{{sum .M.zz 1}}", "",
+       "template: t.yaml:1:8: executing \"t.yaml\" at <.M.zz>: invalid value; expected int"},
   };
-  for (const testing::ReferenceCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto parsed = Template::Parse("a", c.text, funcs);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-    std::string out;
-    Status status = parsed->Execute(out, data);
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(status.ok() ? "" : status.error().message(), c.error);
-  }
+  testing::ExpectReferenceBehaviour(cases, funcs);
 }
 
 TEST(ParserDepthTest, DeepNestingIsAnErrorNotACrash) {

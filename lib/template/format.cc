@@ -89,15 +89,19 @@ class Printer {
       case Kind::kComplex128: FmtComplex(v, verb); return;
       case Kind::kString: FmtString(v, v.as_string(), verb); return;
       case Kind::kMap: {
+        // %#v gives Go syntax: map[string]string{"a":"1", "b":"2"}.
         if (flags_.sharp_v) {
-          GoSyntaxMap(v, verb, depth);
-          return;
+          buf_ += v.map_type()->TypeName();
+          if (v.object() == nullptr) {
+            buf_ += "(nil)";
+            return;
+          }
         }
-        buf_ += "map[";
-        bool first = true;
+        buf_ += flags_.sharp_v ? "{" : "map[";
         if (v.object() != nullptr) {
+          bool first = true;
           v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value& elem) {
-            if (!first) buf_ += ' ';
+            if (!first) buf_ += flags_.sharp_v ? ", " : " ";
             first = false;
             PrintValue(Value::String(key), verb, depth + 1);
             buf_ += ':';
@@ -105,7 +109,7 @@ class Printer {
             return true;
           });
         }
-        buf_ += ']';
+        buf_ += flags_.sharp_v ? '}' : ']';
         return;
       }
       case Kind::kRecord: {
@@ -144,26 +148,6 @@ class Printer {
       }
       case Kind::kFunc: FmtPointer(v, verb); return;
     }
-  }
-
-  // %#v of a map: map[string]string{"a":"1", "b":"2"}.
-  void GoSyntaxMap(const Value& v, int verb, int depth) {
-    buf_ += v.map_type()->TypeName();
-    if (v.object() == nullptr) {
-      buf_ += "(nil)";
-      return;
-    }
-    buf_ += '{';
-    bool first = true;
-    v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value& elem) {
-      if (!first) buf_ += ", ";
-      first = false;
-      PrintValue(Value::String(key), verb, depth + 1);
-      buf_ += ':';
-      PrintValue(elem, verb, depth + 1);
-      return true;
-    });
-    buf_ += '}';
   }
 
   Flags flags_;

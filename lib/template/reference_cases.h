@@ -19,8 +19,7 @@ struct ReferenceCase {
 };
 
 template <size_t N>
-void ExpectReferenceBehaviour(const ReferenceCase (&cases)[N]) {
-  FuncMap funcs = SampleFuncs();
+void ExpectReferenceBehaviour(const ReferenceCase (&cases)[N], const FuncMap& funcs = SampleFuncs()) {
   Config config = SampleConfig();
   Value data = Value::Optional(Value::Record(&ConfigType(), &config));
   for (const ReferenceCase& c : cases) {
