@@ -9,12 +9,15 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
-cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+# The tree is kept in clang-format's form.
+git ls-files '*.cc' '*.h' | xargs clang-format --dry-run -Werror
+
+cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZORVAN_WERROR=ON
 ninja -C build/gcc -j "$jobs"
 ctest --test-dir build/gcc --output-on-failure -j "$jobs"
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DZORVAN_SANITIZE=ON -DZORVAN_FUZZ=ON -DZORVAN_BENCH=OFF
+  -DZORVAN_WERROR=ON -DZORVAN_SANITIZE=ON -DZORVAN_FUZZ=ON -DZORVAN_BENCH=OFF
 ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
