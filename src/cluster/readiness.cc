@@ -153,8 +153,9 @@ Status KubectlCheckReady(std::string_view namespace_name, std::string_view forma
   for (std::string_view name : {std::string_view("cert-manager"), std::string_view("istio-system"),
                                 std::string_view("zorvan-system"), namespace_name}) {
     Result<std::vector<Pod>> listed = KubectlGetPods(name);
-    if (!listed.ok())
+    if (!listed.ok()) {
       return listed.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
+    }
     for (Pod& pod : *listed) pods.push_back(std::move(pod));
   }
 

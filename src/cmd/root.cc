@@ -115,10 +115,12 @@ std::unique_ptr<Command> NewRootCommand() {
   Command& diagnostic =
       root->AddCommand(std::make_unique<Command>("diagnostic", kDiagnosticShort, "", runDiagnostic));
   diagnostic.AddLocalFlag(StringFlag("dry-run", kDryRun));
-  diagnostic.AddCommand(std::make_unique<Command>("apply", kDiagnosticShort, "", runDiagnostic)).takesNoArgs =
-      true;
-  diagnostic.AddCommand(std::make_unique<Command>("delete", kDiagnosticShort, "", runDiagnosticDelete))
-      .takesNoArgs = true;
+  Command& diagnosticApply =
+      diagnostic.AddCommand(std::make_unique<Command>("apply", kDiagnosticShort, "", runDiagnostic));
+  diagnosticApply.takesNoArgs = true;
+  Command& diagnosticDelete =
+      diagnostic.AddCommand(std::make_unique<Command>("delete", kDiagnosticShort, "", runDiagnosticDelete));
+  diagnosticDelete.takesNoArgs = true;
 
   root->AddCommand(NewHelpCommand(root->Name()));
   return root;

@@ -16,11 +16,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
-
-const std::string kContext = "kubectl config current-context";
-const std::string kGetCrd = "kubectl get crd";
-
 class CommandsTest : public testing::Test {
  protected:
   void SetUp() override { WriteSmallBundle(scenario_); }

@@ -19,10 +19,6 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
-const std::string kContext = "kubectl config current-context";
-const std::string kGetCrd = "kubectl get crd";
-
 const std::string kOwnedByOldDeployment =
     R"({"items":[{"metadata":{"name":"old","ownerReferences":[{"apiVersion":"zorvan.io/v1alpha1",)"
     R"("kind":"ZorvanDeployment"}]}}]})";
