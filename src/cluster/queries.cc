@@ -141,8 +141,9 @@ Status KubectlCheckNamespace(std::string_view namespace_name) {
   // A namespace that is missing, or that cannot be asked about, is no place
   // to apply to.
   if (run.outcome || run.text.find("NotFound") != std::string::npos) {
-    const std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
-    return Error("unable to validate namespace readiness: " + failure + ": " + run.text);
+    std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
+    if (!run.text.empty()) failure += ": " + run.text;
+    return Error("unable to validate namespace readiness: " + failure);
   }
   if (run.text.find("Terminating") != std::string::npos) return Error("namespace status is Terminating");
   return Ok();

@@ -31,7 +31,7 @@ TEST_F(QueriesTest, CheckNamespace) {
        "unable to validate namespace readiness: exit status 1: Error from server (Forbidden): no access\n"},
       {"unreachable", "err connection refused\\n\nexit 1\n",
        "unable to validate namespace readiness: exit status 1: connection refused\n"},
-      {"killed", "kill 9\n", "unable to validate namespace readiness: signal: killed: "},
+      {"killed", "kill 9\n", "unable to validate namespace readiness: signal: killed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,9 +42,8 @@ TEST_F(QueriesTest, CheckNamespace) {
   EXPECT_THAT(Args("kubectl"), ElementsAre("get", "ns", "x", "-o", "jsonpath='{.status.phase}'"));
 
   HidePrograms();
-  EXPECT_EQ(
-      KubectlCheckNamespace("x").error().message(),
-      "unable to validate namespace readiness: exec: \"kubectl\": executable file not found in $PATH: ");
+  EXPECT_EQ(KubectlCheckNamespace("x").error().message(),
+            "unable to validate namespace readiness: exec: \"kubectl\": executable file not found in $PATH");
 }
 
 TEST_F(QueriesTest, GetPods) {
