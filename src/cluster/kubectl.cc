@@ -2,6 +2,7 @@
 
 #include "cluster/process.h"
 #include "log/output.h"
+#include "text/quote.h"
 
 namespace zorvan::cluster {
 namespace {
@@ -53,11 +54,21 @@ bool Contains(std::string_view line, std::string_view part) {
   return line.find(part) != std::string_view::npos;
 }
 
+// kubectl's hint that follows a "no matches for kind" error.
+constexpr std::string_view kInstallCrdsFirst = "ensure CRDs are installed first";
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // The streaming run shared by kubectl and oc: echoes the child's lines, lets
-// the tolerance filters mark the run as tolerated, and decides the outcome.
+// the tolerance filters mark the run as tolerated, and decides the outcome. A
+// failing child is accepted only when something was tolerated and nothing
+// else on its error stream reported a problem.
 Status RunStreaming(const ClientWords& words, const std::vector<std::string>& argv, std::string_view manifest,
                     std::string_view dryRun, bool tolerate_not_found_errors) {
   bool tolerated = false;
+  bool other_errors = false;
   const bool client_dry_run = IsClientDryRun(dryRun);
   LineFilter stdout_filter;
   if (client_dry_run) {
@@ -67,13 +78,16 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
       return false;
     };
   }
-  LineFilter stderr_filter = stdout_filter;
-  if (tolerate_not_found_errors) {
-    stderr_filter = [&tolerated, client_dry_run](std::string_view line) {
-      if ((client_dry_run && Contains(line, kNoMatchesForKind)) || Contains(line, "NotFound")) {
+  // Without a rule that can tolerate anything every line is echoed as it is.
+  LineFilter stderr_filter;
+  if (client_dry_run || tolerate_not_found_errors) {
+    stderr_filter = [&, client_dry_run, tolerate_not_found_errors](std::string_view line) {
+      if ((client_dry_run && Contains(line, kNoMatchesForKind)) ||
+          (tolerate_not_found_errors && Contains(line, "NotFound"))) {
         tolerated = true;
         return false;
       }
+      if (!IsBlank(line) && !Contains(line, kInstallCrdsFirst)) other_errors = true;
       return true;
     };
   }
@@ -87,7 +101,7 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
   if (run.stderr_read_error) {
     log::WriteStderr("error reading " + program + " stderr: " + run.stderr_read_error->message() + "\n");
   }
-  if (run.outcome && !tolerated) return DescribeFailure(words, *run.outcome);
+  if (run.outcome && !(tolerated && !other_errors)) return DescribeFailure(words, *run.outcome);
   return Ok();
 }
 
@@ -116,6 +130,21 @@ bool IsClientDryRun(std::string_view dryRun) {
   return dryRun == "true" || dryRun == "client";
 }
 
+Result<std::string_view> DryRunMode(std::string_view dryRun) {
+  // kubectl reads any other value as a boolean, spelled as Go spells one.
+  static constexpr std::string_view kTrue[] = {"client", "1", "t", "T", "true", "True", "TRUE"};
+  static constexpr std::string_view kFalse[] = {"", "none", "0", "f", "F", "false", "False", "FALSE"};
+  if (dryRun == "server") return std::string_view("server");
+  for (std::string_view value : kTrue) {
+    if (dryRun == value) return std::string_view("client");
+  }
+  for (std::string_view value : kFalse) {
+    if (dryRun == value) return std::string_view();
+  }
+  return Error("invalid dry-run value " + text::Quote(dryRun) +
+               ": must be \"none\", \"server\", \"client\", \"true\" or \"false\"");
+}
+
 Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
                     int verbosity) {
   return kubectlExec({"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml, validate);
@@ -142,15 +171,18 @@ Status OCExec(const std::vector<std::string>& args, std::string_view manifest, s
   argv.reserve(args.size() + 5);
   argv.emplace_back("oc");
   argv.insert(argv.end(), args.begin(), args.end());
+  // oc's delete has no --validate, and only a delete may find its objects
+  // already gone.
+  const bool deletes = !args.empty() && args.front() == "delete";
   if (!dryRun.empty()) {
     argv.push_back("--dry-run=" + std::string(dryRun));
-    argv.emplace_back("--validate=false");
+    if (!deletes) argv.emplace_back("--validate=false");
   }
   if (!manifest.empty()) {
     argv.emplace_back("-f");
     argv.emplace_back("-");
   }
-  return RunStreaming(kOcWords, argv, manifest, dryRun, true);
+  return RunStreaming(kOcWords, argv, manifest, dryRun, deletes);
 }
 
 KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args) {

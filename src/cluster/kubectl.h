@@ -25,7 +25,7 @@ Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view d
 Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity);
 
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
-// or "delete"). Objects that are already gone do not fail the run.
+// or "delete"). Objects that are already gone do not fail a delete.
 Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
               bool printYaml);
 
@@ -44,5 +44,9 @@ Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs
 
 // True for the dry-run values that ask for a client-side dry run.
 bool IsClientDryRun(std::string_view dryRun);
+
+// The dry run that kubectl makes of a --dry-run value: "" (none), "client" or
+// "server". Fails for a value that kubectl refuses.
+Result<std::string_view> DryRunMode(std::string_view dryRun);
 
 }  // namespace zorvan::cluster

@@ -67,10 +67,14 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
        [] { return KubectlDelete("m", "true", false, 1); },
        {"delete", "--ignore-not-found", "-v=1", "--timeout=3m", "--dry-run=true", "-f", "-"}},
       {"oc", "oc", [] { return OCExec({"apply"}, "m", "", false); }, {"apply", "-f", "-"}},
-      {"oc, dry run",
+      {"oc apply, dry run",
+       "oc",
+       [] { return OCExec({"apply"}, "m", "server", false); },
+       {"apply", "--dry-run=server", "--validate=false", "-f", "-"}},
+      {"oc delete has no --validate",
        "oc",
        [] { return OCExec({"delete"}, "m", "client", false); },
-       {"delete", "--dry-run=client", "--validate=false", "-f", "-"}},
+       {"delete", "--dry-run=client", "-f", "-"}},
       {"oc, no manifest",
        "oc",
        [] { return OCExec({"apply"}, "", "server", false); },
@@ -156,13 +160,28 @@ TEST_F(KubectlTest, ToleranceRules) {
       {"kubectl does not tolerate NotFound", [] { return KubectlDelete("m", "", false, 0); }, "kubectl",
        "err Error: NotFound\\n\nexit 1\n", "error applying k8s config via kubectl: exit status 1",
        "Error: NotFound\n"},
-      {"oc tolerates NotFound on its error stream", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
-       "out deleted\\n\nerr a\\n\nerr b NotFound\\n\nerr c\\n\nexit 1\n", "", "deleted\na\nc\n"},
+      {"oc delete tolerates NotFound on its error stream", [] { return OCExec({"delete"}, "m", "", false); },
+       "oc", "out deleted\\n\nerr b NotFound\\n\nerr \\n\nerr c NotFound\\n\nexit 1\n", "", "deleted\n\n"},
+      {"other errors beside NotFound fail the delete", [] { return OCExec({"delete"}, "m", "", false); },
+       "oc", "err a\\n\nerr b NotFound\\n\nerr c\\n\nexit 1\n",
+       "error applying k8s config via oc: exit status 1", "a\nc\n"},
+      {"oc apply does not tolerate NotFound", [] { return OCExec({"apply"}, "m", "", false); }, "oc",
+       "err Error from server (NotFound): namespaces \\\"x\\\" not found\\n\nexit 1\n",
+       "error applying k8s config via oc: exit status 1",
+       "Error from server (NotFound): namespaces \"x\" not found\n"},
+      {"a missing kind does not hide another error",
+       [] { return KubectlApply("m", "client", false, true, 0); }, "kubectl",
+       "err error: no matches for kind \"X\"\\n\nerr Error from server (Forbidden): no\\n\nexit 1\n",
+       "error applying k8s config via kubectl: exit status 1", "Error from server (Forbidden): no\n"},
+      {"kubectl's hint after a missing kind is no other error",
+       [] { return KubectlApply("m", "client", false, true, 0); }, "kubectl",
+       "err error: no matches for kind \"X\"\\n\nerr ensure CRDs are installed first\\n\nexit 1\n", "",
+       "ensure CRDs are installed first\n"},
       {"oc does not tolerate NotFound on its output", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
        "out NotFound\\n\nexit 1\n", "error applying k8s config via oc: exit status 1", "NotFound\n"},
       {"oc client dry run", [] { return OCExec({"apply"}, "m", "client", false); }, "oc",
        "out no matches for kind\\n\nerr no matches for kind\\n\nexit 1\n", "", ""},
-      {"a tolerated run accepts any failing end", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
+      {"a tolerated delete accepts any failing end", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
        "err NotFound\\n\nkill 15\n", "", ""},
       {"killed", [] { return KubectlApply("m", "", false, true, 0); }, "kubectl", "kill 9\n",
        "error applying k8s config via kubectl: signal: killed", ""},
@@ -176,16 +195,21 @@ TEST_F(KubectlTest, ToleranceRules) {
   }
 }
 
-TEST_F(KubectlTest, OverLongLinesAreReportedAndTheStreamDrained) {
+// An over-long line is cut; the lines after it are still read, echoed and
+// filtered, and the cut is reported.
+TEST_F(KubectlTest, OverLongLinesAreCutAndTheLinesAfterThemKept) {
+  const std::string cut(65535, 'y');
   Script("kubectl", "read-input\nout before\\n\nout-run 3000000\nout \\nafter\\n\nerr e\\n\nexit 0\n");
   ASSERT_TRUE(Capture([] { return KubectlApply("m", "", false, true, 0); }).ok());
-  EXPECT_EQ(stderr_, "before\ne\nerror reading kubectl stdout: bufio.Scanner: token too long\n");
+  EXPECT_TRUE(stderr_ ==
+              "before\n" + cut + "\nafter\ne\nerror reading kubectl stdout: bufio.Scanner: token too long\n");
 
   Script("oc", "read-input\nout o\\n\nerr-file long\nexit 1\n");
-  WriteFile("long", "first\n" + std::string(70000, 'z') + "\nNotFound\n");
+  WriteFile("long", "first\n" + std::string(70000, 'z') + "\nNotFound\nlast\n");
   EXPECT_EQ(Capture([] { return OCExec({"delete"}, "m", "", false); }).error().message(),
             "error applying k8s config via oc: exit status 1");
-  EXPECT_EQ(stderr_, "o\nfirst\nerror reading oc stderr: bufio.Scanner: token too long\n");
+  EXPECT_TRUE(stderr_ == "o\nfirst\n" + std::string(65535, 'z') +
+                             "\nlast\nerror reading oc stderr: bufio.Scanner: token too long\n");
 }
 
 TEST_F(KubectlTest, MissingPrograms) {

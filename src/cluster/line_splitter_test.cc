@@ -79,27 +79,33 @@ TEST(LineSplitterTest, CutsLines) {
   }
 }
 
-TEST(LineSplitterTest, OverLongLineStopsAndDiscardsTheRest) {
+TEST(LineSplitterTest, OverLongLineIsCutAndTheLinesAfterItKept) {
   const std::string too_long(LineSplitter::kMaxLineBytes, 'a');
+  const std::string cut(LineSplitter::kMaxLineBytes - 1, 'a');
+  const std::string longest(LineSplitter::kMaxLineBytes - 1, 'c');
   struct Case {
     const char* name;
     std::vector<std::string> chunks;
-    std::vector<std::string> lines_before;
+    std::vector<std::string> lines;
   } cases[] = {
-      {"in one chunk", {"first\n" + too_long + "\nafter\n"}, {"first"}},
-      {"across chunks", {"first\n" + too_long.substr(0, 100), too_long.substr(100), "\nafter\n"}, {"first"}},
-      {"without line feed", {too_long}, {}},
-      {"several megabytes", {std::string(5 << 20, 'b') + "\nafter\n"}, {}},
+      {"in one chunk", {"first\n" + too_long + "\nafter\n"}, {"first", cut, "after"}},
+      {"across chunks",
+       {"first\n" + too_long.substr(0, 100), too_long.substr(100), "\nafter\n"},
+       {"first", cut, "after"}},
+      {"rest arrives in later chunks", {too_long, "aaa", "aa\nafter"}, {cut, "after"}},
+      {"without line feed", {too_long}, {cut}},
+      {"several megabytes", {std::string(5 << 20, 'a') + "\nafter\n"}, {cut, "after"}},
       {"after long but valid lines",
-       {"x\n" + std::string(LineSplitter::kMaxLineBytes - 1, 'a') + "\n" + too_long + "\nafter\n"},
-       {"x", std::string(LineSplitter::kMaxLineBytes - 1, 'a')}},
+       {"x\n" + longest + "\n" + too_long + "\nafter\n"},
+       {"x", longest, cut, "after"}},
+      {"two in a row", {too_long + "\n" + too_long + "\r\nb\n"}, {cut, cut, "b"}},
   };
   for (const Mode mode : {Mode::kLines, Mode::kRuns}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const Split split = SplitChunks(c.chunks, mode);
       EXPECT_TRUE(split.failed);
-      EXPECT_THAT(split.lines, ElementsAreArray(c.lines_before));
+      EXPECT_THAT(split.lines, ElementsAreArray(c.lines));
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "cluster/exit_text.h"
 #include "cluster/line_splitter.h"
 #include "cluster/path_lookup.h"
+#include "cluster/signals.h"
 #include "log/output.h"
 
 extern char** environ;
@@ -181,14 +182,26 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, const ChildStreams& st
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  // Once a signal has been passed on, nothing more is started.
+  const TerminationSignalsHeld held;
+  if (const int signal_number = ReceivedSignal(); signal_number != 0) {
+    return Error("received signal: " + SignalName(signal_number));
+  }
   pid_t pid = -1;
   const int error = ::posix_spawn(&pid, path->c_str(), actions.get(), attributes.get(), args.data(), environ);
   if (error != 0) return Error("fork/exec " + *path + ": " + ErrnoText(error));
+  SetSignalledChild(pid);
   return pid;
 }
 
 // Waits for the child and describes an unsuccessful end.
 RunOutcome Reap(pid_t pid) {
+  // The child stays a zombie until it is no longer the one that signals are
+  // passed on to, so that they can never reach another process of its id.
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  SetSignalledChild(0);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return RunFailure{RunStep::kExit, Error("wait: " + ErrnoText(errno))};

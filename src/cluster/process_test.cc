@@ -170,7 +170,8 @@ TEST_F(ProcessTest, HugeOutputWhileWritingHugeInputDoesNotStall) {
 
 TEST_F(ProcessTest, FloodedErrorStreamIsNotKeptWhileTheOutputStreamIsOpen) {
   // One over-long error line while the output stream is still open: all of
-  // it but the first 64 KiB is discarded, not held until the output ends.
+  // it but the first 64 KiB is discarded, not held until the output ends,
+  // and the lines after it are kept.
   constexpr size_t kBytes = 512 << 20;
   Script("kubectl",
          "out first\\n\nerr e\\n\nerr-run " + std::to_string(kBytes) + "\nerr \\nlater\\n\nout last\\n\n");
@@ -178,7 +179,7 @@ TEST_F(ProcessTest, FloodedErrorStreamIsNotKeptWhileTheOutputStreamIsOpen) {
   ::getrusage(RUSAGE_SELF, &before);
   CapturedFd err(STDERR_FILENO);
   EchoedRun run = RunEchoingLines({"kubectl"}, "", nullptr, nullptr);
-  EXPECT_EQ(err.Finish(), "first\nlast\ne\n");
+  EXPECT_TRUE(err.Finish() == "first\nlast\ne\n" + std::string(65535, 'y') + "\nlater\n");
   rusage after;
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 << 10);  // KiB

@@ -43,11 +43,12 @@ Result<const json*> ReadListMember(const json& object, const char* key, const st
   return member;
 }
 
+// Only the output stream is JSON: kubectl writes warnings to its error stream.
 Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view failure_context,
                          const ListMembers& kept) {
-  CombinedRun run = RunCapturingCombined(argv);
-  if (run.outcome) return run.outcome->cause.Wrap(failure_context);
-  Result<json> parsed = ParseJsonList(run.text, kept);
+  CapturedRun run = RunCapturing(argv);
+  if (run.outcome) return QueryFailure(*run.outcome, run.err).Wrap(failure_context);
+  Result<json> parsed = ParseJsonList(run.out, kept);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
   return parsed;
 }
@@ -126,12 +127,23 @@ bool Passes(const json& reference, const char* key, std::string_view filter) {
 
 }  // namespace
 
+Error QueryFailure(const RunFailure& failure, std::string_view error_text) {
+  while (!error_text.empty() && (error_text.back() == '\n' || error_text.back() == '\r')) {
+    error_text.remove_suffix(1);
+  }
+  if (error_text.empty()) return failure.cause;
+  return Error(failure.cause.message() + ": " + std::string(error_text));
+}
+
 Status KubectlCheckNamespace(std::string_view namespace_name) {
   CombinedRun run = RunCapturingCombined(
       {"kubectl", "get", "ns", std::string(namespace_name), "-o", "jsonpath='{.status.phase}'"});
-  if (run.text.find("NotFound") != std::string::npos) {
-    const std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
-    return Error("unable to validate namespace readiness: " + failure + ": " + run.text);
+  // A namespace that is missing, or that cannot be asked about, is no place
+  // to apply to.
+  if (run.outcome || run.text.find("NotFound") != std::string::npos) {
+    std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
+    if (!run.text.empty()) failure += ": " + run.text;
+    return Error("unable to validate namespace readiness: " + failure);
   }
   if (run.text.find("Terminating") != std::string::npos) return Error("namespace status is Terminating");
   return Ok();
@@ -194,13 +206,15 @@ Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
   return names;
 }
 
-Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name) {
+Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name,
+                             std::string_view dry_run_mode) {
   std::vector<std::string> argv{"kubectl", "delete", std::string(kind), std::string(name),
                                 "--ignore-not-found"};
   if (!namespace_name.empty()) {
     argv.emplace_back("-n");
     argv.emplace_back(namespace_name);
   }
+  if (!dry_run_mode.empty()) argv.push_back("--dry-run=" + std::string(dry_run_mode));
   RunOutcome outcome = RunPassingThrough(argv);
   if (outcome) return outcome->cause;
   return Ok();

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cluster/process.h"
 #include "result/result.h"
 
 namespace zorvan::cluster {
@@ -20,8 +21,8 @@ struct Pod {
   std::vector<PodCondition> conditions;
 };
 
-// Fails when the namespace does not exist or is being removed; any other
-// answer of kubectl, including none at all, lets it pass.
+// Fails when the namespace does not exist, is being removed, or kubectl
+// cannot tell (it fails or cannot be started).
 Status KubectlCheckNamespace(std::string_view namespace_name);
 
 // The pods of a namespace, in the order kubectl lists them.
@@ -40,7 +41,12 @@ Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
                                                          std::string_view owner_kind);
 
 // Deletes one resource if it exists; kubectl's output goes to standard error.
-// An empty namespace passes no "-n".
-Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name);
+// An empty namespace passes no "-n". A dry-run mode ("client" or "server",
+// see DryRunMode) makes it a dry run; empty deletes for real.
+Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name,
+                             std::string_view dry_run_mode);
+
+// A failed query's cause followed by what kubectl wrote on its error stream.
+Error QueryFailure(const RunFailure& failure, std::string_view error_text);
 
 }  // namespace zorvan::cluster

@@ -27,7 +27,11 @@ TEST_F(QueriesTest, CheckNamespace) {
        "\"x\" "
        "not found\n"},
       {"terminating", "out 'Terminating'\n", "namespace status is Terminating"},
-      {"any other failure passes", "err connection refused\\n\nexit 1\n", ""},
+      {"forbidden", "err Error from server (Forbidden): no access\\n\nexit 1\n",
+       "unable to validate namespace readiness: exit status 1: Error from server (Forbidden): no access\n"},
+      {"unreachable", "err connection refused\\n\nexit 1\n",
+       "unable to validate namespace readiness: exit status 1: connection refused\n"},
+      {"killed", "kill 9\n", "unable to validate namespace readiness: signal: killed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -38,7 +42,8 @@ TEST_F(QueriesTest, CheckNamespace) {
   EXPECT_THAT(Args("kubectl"), ElementsAre("get", "ns", "x", "-o", "jsonpath='{.status.phase}'"));
 
   HidePrograms();
-  EXPECT_TRUE(KubectlCheckNamespace("x").ok());
+  EXPECT_EQ(KubectlCheckNamespace("x").error().message(),
+            "unable to validate namespace readiness: exec: \"kubectl\": executable file not found in $PATH");
 }
 
 TEST_F(QueriesTest, GetPods) {
@@ -75,8 +80,6 @@ TEST_F(QueriesTest, ListFailures) {
        "error executing 'kubectl get deployment' command: exit status 1"},
       {"no output", "exit 0\n", "unable to parse kubectl json output: unexpected end of JSON input",
        "unable to parse kubectl json output: unexpected end of JSON input"},
-      {"a warning mixed into the JSON", "err Warning: x\\n\nout {\"items\":[]}\n",
-       "unable to parse kubectl json output: ", "unable to parse kubectl json output: "},
       {"items not a list", "out {\"items\":{}}\n",
        "unable to parse kubectl json output: pod list.items: expected a list, got an object",
        "unable to parse kubectl json output: deployment list.items: expected a list, got an object"},
@@ -162,18 +165,39 @@ TEST_F(QueriesTest, GetResourceNamesOfEmptyOrBrokenLists) {
             "error executing 'kubectl get gateway' command: exit status 1");
 }
 
+// Warnings on kubectl's error stream are no part of the JSON; when the query
+// fails, what kubectl said is kept.
+TEST_F(QueriesTest, QueriesReadTheOutputStreamOnly) {
+  Script("kubectl",
+         "err Warning: v1 Gateway is deprecated\\n\nout {\"items\":[{\"metadata\":{\"name\":\"a\"}}]}\n");
+  Result<std::vector<std::string>> names = KubectlGetDeploymentNames("ns");
+  ASSERT_TRUE(names.ok()) << names.error().message();
+  EXPECT_THAT(*names, ElementsAre("a"));
+  Result<std::vector<Pod>> pods = KubectlGetPods("ns");
+  ASSERT_TRUE(pods.ok()) << pods.error().message();
+
+  Script("kubectl", "err The connection to the server was refused\\n\nexit 1\n");
+  EXPECT_EQ(
+      KubectlGetPods("ns").error().message(),
+      "error executing 'kubectl get pods' command: exit status 1: The connection to the server was refused");
+  EXPECT_EQ(
+      KubectlGetResourceNames("Jobs", "ns", "", "K").error().message(),
+      "error executing 'kubectl get Jobs' command: exit status 1: The connection to the server was refused");
+}
+
 TEST_F(QueriesTest, DeleteResource) {
   Script("kubectl", "out deleted\\n\n");
   CapturedFd err(STDERR_FILENO);
-  EXPECT_TRUE(KubectlDeleteResource("Jobs", "zorvan-system", "install").ok());
-  EXPECT_TRUE(KubectlDeleteResource("envoyfilter", "", "filter").ok());
+  EXPECT_TRUE(KubectlDeleteResource("Jobs", "zorvan-system", "install", "").ok());
+  EXPECT_TRUE(KubectlDeleteResource("envoyfilter", "", "filter", "server").ok());
   Script("kubectl", "err forbidden\\n\nexit 1\n");
-  Status failed = KubectlDeleteResource("gateway", "ns", "g");
+  Status failed = KubectlDeleteResource("gateway", "ns", "g", "");
   EXPECT_EQ(err.Finish(), "deleted\ndeleted\nforbidden\n");
   EXPECT_EQ(failed.error().message(), "exit status 1");
   EXPECT_THAT(Args("kubectl", 0),
               ElementsAre("delete", "Jobs", "install", "--ignore-not-found", "-n", "zorvan-system"));
-  EXPECT_THAT(Args("kubectl", 1), ElementsAre("delete", "envoyfilter", "filter", "--ignore-not-found"));
+  EXPECT_THAT(Args("kubectl", 1),
+              ElementsAre("delete", "envoyfilter", "filter", "--ignore-not-found", "--dry-run=server"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cluster/readiness.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,36 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+// The verdict of IsRunning, or nothing when the resource does not exist.
+// Only kubectl's output stream is read: warnings go to its error stream.
+Result<std::optional<bool>> RunningIfInstalled(std::string_view kind, std::string_view namespace_name,
+                                               std::string_view name) {
+  CapturedRun run = RunCapturing({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name),
+                                  std::string(name), "-o", "json", "--ignore-not-found"});
+  if (run.outcome) {
+    return QueryFailure(*run.outcome, run.err)
+        .Wrap("error executing 'kubectl -n " + std::string(namespace_name) + " get " + std::string(kind) +
+              " " + std::string(name) + "' command: ");
+  }
+  if (run.out.empty()) return std::optional<bool>();
+  Result<json> parsed = ParseJson(run.out);
+  if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
+  const json& resource = *parsed;
+  if (resource.is_null() || (resource.is_object() && resource.empty())) return std::optional<bool>(true);
+  if (!resource.is_object()) return Error("unable to parse kubectl json output: expected a JSON object");
+
+  const json* status = Member(resource, "status");
+  if (status == nullptr || !status->is_object()) return std::optional<bool>(false);
+  if (const std::string* state = Text(Member(*status, "state"))) {
+    log::Debug("kubectl -n ", namespace_name, " get ", kind, "/", name, ", status: ", *state);
+    const std::string lowered = Lower(*state);
+    return std::optional<bool>(lowered == "running" || lowered == "complete");
+  }
+  const json* conditions = Member(*status, "conditions");
+  return std::optional<bool>(conditions != nullptr &&
+                             ConditionsSayRunning(*conditions, kind, namespace_name, name));
+}
+
 Status CheckReady(std::string_view kind, std::string_view namespace_name, std::string_view name,
                   std::string_view not_running_message) {
   Result<bool> running = IsRunning(kind, namespace_name, name);
@@ -123,8 +154,7 @@ Status KubectlCheckReady(std::string_view namespace_name, std::string_view forma
                                 std::string_view("zorvan-system"), namespace_name}) {
     Result<std::vector<Pod>> listed = KubectlGetPods(name);
     if (!listed.ok()) {
-      log::Debug("pods of namespace ", name, " not checked: ", listed.error().message());
-      continue;
+      return listed.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
     }
     for (Pod& pod : *listed) pods.push_back(std::move(pod));
   }
@@ -145,34 +175,22 @@ Status KubectlCheckReady(std::string_view namespace_name, std::string_view forma
 }
 
 Result<bool> IsRunning(std::string_view kind, std::string_view namespace_name, std::string_view name) {
-  CombinedRun run =
-      RunCapturingCombined({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name),
-                            std::string(name), "-o", "json", "--ignore-not-found"});
-  if (run.outcome) {
-    return run.outcome->cause.Wrap("error executing 'kubectl -n " + std::string(namespace_name) + " get " +
-                                   std::string(kind) + " " + std::string(name) + "' command: ");
-  }
-  if (run.text.empty()) return true;
-  Result<json> parsed = ParseJson(run.text);
-  if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
-  const json& resource = *parsed;
-  if (resource.is_null() || (resource.is_object() && resource.empty())) return true;
-  if (!resource.is_object()) return Error("unable to parse kubectl json output: expected a JSON object");
-
-  const json* status = Member(resource, "status");
-  if (status == nullptr || !status->is_object()) return false;
-  if (const std::string* state = Text(Member(*status, "state"))) {
-    log::Debug("kubectl -n ", namespace_name, " get ", kind, "/", name, ", status: ", *state);
-    const std::string lowered = Lower(*state);
-    return lowered == "running" || lowered == "complete";
-  }
-  const json* conditions = Member(*status, "conditions");
-  return conditions != nullptr && ConditionsSayRunning(*conditions, kind, namespace_name, name);
+  Result<std::optional<bool>> running = RunningIfInstalled(kind, namespace_name, name);
+  if (!running.ok()) return running.error();
+  return running->value_or(true);
 }
 
+// Unlike the components, the controller is never left out on purpose:
+// without it nothing is installed.
 Status CheckReadyController() {
-  return CheckReady("deployment", "zorvan-system", "zorvan-controller-manager",
-                    "ready check failed: zorvan-controller-manager is not running");
+  Result<std::optional<bool>> running =
+      RunningIfInstalled("deployment", "zorvan-system", "zorvan-controller-manager");
+  if (!running.ok()) return running.error().Wrap("ready check failed: ");
+  if (!running->has_value()) {
+    return Error("ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system");
+  }
+  if (!**running) return Error("ready check failed: zorvan-controller-manager is not running");
+  return Ok();
 }
 
 Status CheckReadyDatastore(std::string_view namespace_name) {

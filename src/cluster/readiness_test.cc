@@ -101,11 +101,25 @@ TEST_F(ReadinessTest, ReportCountsTheGivenNamespaceTwiceWhenItRepeatsOne) {
   EXPECT_THAT(err.Finish(), HasSubstr("tests=\"4\" failures=\"0\""));
 }
 
-TEST_F(ReadinessTest, ReportGoesOnWithoutNamespacesThatCannotBeListed) {
-  PodLists({"garbage", PodList({PodJson("istio-system", "p", "")}), "", PodList({})});
-  Script("kubectl", "exit 1\n", 2);
-  ASSERT_TRUE(Report("junit").ok());
-  EXPECT_THAT(stderr_, HasSubstr("tests=\"1\" failures=\"0\""));
+// A namespace whose pods are unknown must not pass as one whose pods are
+// ready, in either form of the report.
+TEST_F(ReadinessTest, ReportFailsWhenANamespaceCannotBeListed) {
+  for (const char* format : {"junit", "json"}) {
+    SCOPED_TRACE(format);
+    ::unlink((folder_ + "/kubectl.calls").c_str());
+    PodLists({PodList({}), PodList({PodJson("istio-system", "p", "")}), "garbage", PodList({})});
+    EXPECT_THAT(Report(format).error().message(),
+                ::testing::StartsWith("unable to check the pods of namespace zorvan-system: unable to parse "
+                                      "kubectl json output: "));
+    EXPECT_EQ(stderr_, "");
+    ::unlink((folder_ + "/kubectl.calls").c_str());
+    PodLists({PodList({}), PodList({})});
+    Script("kubectl", "err Forbidden\\n\nexit 1\n", 2);
+    EXPECT_EQ(Report(format).error().message(),
+              "unable to check the pods of namespace zorvan-system: error executing 'kubectl get pods' "
+              "command: exit status 1: Forbidden");
+    EXPECT_EQ(stderr_, "");
+  }
 }
 
 TEST_F(ReadinessTest, IsRunningVerdicts) {
@@ -206,7 +220,16 @@ TEST_F(ReadinessTest, ComponentChecks) {
   EXPECT_EQ(
       CheckReadyEnv("apps", "env-3c4d").error().message(),
       "ready check failed: error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: exit "
-      "status 1");
+      "status 1: Unauthorized");
+  Script("kubectl", "err Warning: deprecated\\n\nout {\"status\":{\"state\":\"Running\"}}\n");
+  EXPECT_TRUE(CheckReadyEnv("apps", "env-3c4d").ok());
+
+  // A component may be left out on purpose; without the controller nothing
+  // is installed.
+  Script("kubectl", "exit 0\n");
+  EXPECT_TRUE(CheckReadyRedis("apps").ok());
+  EXPECT_EQ(CheckReadyController().error().message(),
+            "ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system");
   Script("kubectl", "out {oops\n");
   EXPECT_THAT(CheckReadyRedis("apps").error().message(),
               ::testing::StartsWith("ready check failed: unable to parse kubectl json output: "));

@@ -19,28 +19,32 @@ namespace zorvan::cmd {
 namespace {
 
 struct OldResource {
-  const char* kind;
+  // By full name: the Kubernetes Gateway API has gateways of its own.
+  const char* resource;
+  const char* kind;      // as a deletion failure names them
   const char* listedAs;  // as the listing failure names them
 };
-constexpr OldResource kOldResources[] = {{"gateway", "gateways"}, {"virtualservice", "virtualservice"}};
+constexpr OldResource kOldResources[] = {
+    {"gateways.networking.istio.io", "gateway", "gateways"},
+    {"virtualservices.networking.istio.io", "virtualservice", "virtualservice"}};
 
 // Older operator versions owned their gateways and virtual services through
 // a ZorvanDeployment of the v1alpha1 API; the current ones do not clean
 // those up.
-Status RemoveOldIstioResources(const std::string& namespaceName) {
+Status RemoveOldIstioResources(const std::string& namespaceName, const std::string& dryRunMode) {
   auto orlan = cluster::OrlanInstalled();
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
   if (!*orlan) return Ok();
   log::Logger("cleansing older ZD's (v1alpha1) istio resources...");
   for (const auto& resource : kOldResources) {
-    auto names = cluster::KubectlGetResourceNames(resource.kind, namespaceName, cluster::OperatorApiVersion(),
-                                                  "ZorvanDeployment");
+    auto names = cluster::KubectlGetResourceNames(resource.resource, namespaceName,
+                                                  cluster::OperatorApiVersion(), "ZorvanDeployment");
     if (!names) {
       return Error("unable to retrieve " + std::string(resource.listedAs) + " in " + namespaceName +
                    " namespace: " + names.error().message());
     }
     for (const auto& name : *names) {
-      Status deleted = cluster::KubectlDeleteResource(resource.kind, namespaceName, name);
+      Status deleted = cluster::KubectlDeleteResource(resource.resource, namespaceName, name, dryRunMode);
       if (!deleted) {
         return Error("unable to delete " + std::string(resource.kind) + " " + namespaceName + "." + name +
                      ": " + deleted.error().message());
@@ -53,6 +57,8 @@ Status RemoveOldIstioResources(const std::string& namespaceName) {
 }  // namespace
 
 Status runApplyVelm(Command& command, const std::vector<std::string>&) {
+  auto deletionDryRun = DeletionDryRun(command);
+  if (!deletionDryRun) return deletionDryRun.error();
   Status prerequisites = validateInit();
   if (!prerequisites) return prerequisites;
   auto options = ReadApplyOptions(command);
@@ -67,13 +73,14 @@ Status runApplyVelm(Command& command, const std::vector<std::string>&) {
 
   Status namespaceReady = cluster::KubectlCheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
-  if (!clientDryRun) {
-    Status removed = RemoveOldIstioResources(cfg->Namespace);
-    if (!removed) return removed;
-  }
 
+  // The old resources go only once their replacements have been rendered.
   auto stream = ComponentStream(options->selection, *cfg);
   if (!stream) return stream.error();
+  if (!clientDryRun) {
+    Status removed = RemoveOldIstioResources(cfg->Namespace, *deletionDryRun);
+    if (!removed) return removed;
+  }
   log::WriteStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
   Status applied = cluster::KubectlApply(*stream, options->dryRun, options->printYaml, /*validate=*/true,
                                          options->verbosity);

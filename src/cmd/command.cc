@@ -162,13 +162,18 @@ FoundCommand FindCommand(Command& root, const std::vector<std::string>& words) {
   }
 }
 
-// Only the root refuses words that name no sub-command.
+Error UnknownCommand(Command& command, std::string_view word) {
+  return Error("unknown command " + text::Quote(word) + " for " + text::Quote(command.CommandPath()) +
+               Suggestions(command, word));
+}
+
+// A command with sub-commands refuses words that name none of them: a
+// mistyped sub-command must not run its parent.
 Status CheckLeftoverWords(Command& command, const std::vector<std::string>& words) {
-  if (!command.HasSubCommands() || command.Parent() != nullptr) return Ok();
+  if (!command.HasSubCommands()) return Ok();
   const std::vector<CommandWord> left = CommandWords(words, command);
   if (left.empty()) return Ok();
-  return Error("unknown command " + text::Quote(left[0].word) + " for " + text::Quote(command.CommandPath()) +
-               Suggestions(command, left[0].word));
+  return UnknownCommand(command, left[0].word);
 }
 
 }  // namespace
@@ -193,6 +198,7 @@ Outcome Execute(Command& command, const std::vector<std::string>& words) {
   auto positional = flags.Parse(words);
   if (!positional) return {positional.error()};
   if (*flags.GetBool("help") || !command.Runnable()) return {Ok(), true};
+  if (command.takesNoArgs && !positional->empty()) return {UnknownCommand(command, positional->front())};
   return {command.handler()(command, *positional)};
 }
 
@@ -201,9 +207,8 @@ Outcome Execute(Command& command, const std::vector<std::string>& words) {
 int Run(Command& root, const std::vector<std::string>& words) {
   auto found = Find(root, words);
   if (!found) {
-    // Only the root refuses words, so the usage hint names the root.
     log::WriteStderr("Error: " + found.error().message() + "\n");
-    log::WriteStderr("Run '" + root.CommandPath() + " --help' for usage.\n");
+    log::WriteStderr("Run '" + FindCommand(root, words).command->CommandPath() + " --help' for usage.\n");
     return 1;
   }
   Outcome outcome = Execute(*found->command, found->words);

@@ -54,6 +54,8 @@ class Command {
   // Declares "-h, --help" for this command when it has none yet.
   void AddHelpFlag();
   bool isHelpCommand = false;
+  // Refuses positional words instead of handing them to the handler.
+  bool takesNoArgs = false;
 
  private:
   std::string use_;
@@ -69,7 +71,7 @@ class Command {
 };
 
 // The command that the words name and the words left for its flag parser;
-// fails when the root is left with words that name no sub-command.
+// fails when a command with sub-commands is left with words that name none.
 struct FoundCommand {
   Command* command;
   std::vector<std::string> words;

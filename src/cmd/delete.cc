@@ -18,14 +18,14 @@ namespace zorvan::cmd {
 namespace {
 
 // Jobs that the organization's resources started for the datastore.
-Status deleteCassandraJobs(const std::string& namespaceName) {
+Status deleteCassandraJobs(const std::string& namespaceName, const std::string& dryRunMode) {
   auto jobs = cluster::KubectlGetResourceNames("Jobs", namespaceName, "", "ZorvanOrganization");
   if (!jobs) {
     return Error("\nError while listing jobs in " + namespaceName + " namespace:\n " +
                  jobs.error().message());
   }
   for (const auto& job : *jobs) {
-    Status deleted = cluster::KubectlDeleteResource("Jobs", namespaceName, job);
+    Status deleted = cluster::KubectlDeleteResource("Jobs", namespaceName, job, dryRunMode);
     if (!deleted) return Error("\nError while cleaning up " + job + " job:\n " + deleted.error().message());
   }
   return Ok();
@@ -37,7 +37,10 @@ class Deleter {
 
   Status Delete(const Result<std::string>& stream) const {
     if (!stream) return stream.error();
-    Status deleted = cluster::KubectlDelete(*stream, options_.dryRun, options_.printYaml, options_.verbosity);
+    return Delete(*stream);
+  }
+  Status Delete(const std::string& stream) const {
+    Status deleted = cluster::KubectlDelete(stream, options_.dryRun, options_.printYaml, options_.verbosity);
     if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
     return Ok();
   }
@@ -77,6 +80,8 @@ Status DeleteInitSets(const DeleteOptions& options, const Deleter& deleter, conf
 }  // namespace
 
 Status runDelete(Command& command, const std::vector<std::string>&) {
+  auto deletionDryRun = DeletionDryRun(command);
+  if (!deletionDryRun) return deletionDryRun.error();
   auto options = ReadDeleteOptions(command);
   if (!options) return options.error();
   auto cfg = LoadOverrides(options->overridesPath);
@@ -84,22 +89,25 @@ Status runDelete(Command& command, const std::vector<std::string>&) {
   Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options->dryRun));
   if (!validated) return validated;
 
-  // The jobs go in dry runs too: they are not part of the rendered set.
+  // With --all every component goes, whatever --settings names.
+  const bool all = ReadBoolOrFalse(command, "all");
+  Selection components = options->selection;
+  if (all) components.settings.clear();
+  auto stream = ComponentStream(components, *cfg);
+  if (!stream) return stream.error();
+
+  // The jobs are not part of the rendered set; they go (or are dry-run)
+  // only once the selection has been rendered.
   if (options->selection.datastore) {
     log::Logger("Deleting cassandra related jobs");
-    Status jobs = deleteCassandraJobs(cfg->Namespace);
+    Status jobs = deleteCassandraJobs(cfg->Namespace, *deletionDryRun);
     if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
   }
 
-  const bool all = ReadBoolOrFalse(command, "all");
   log::WriteStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
   const Deleter deleter(*options);
-  if (!all) return deleter.Delete(ComponentStream(options->selection, *cfg));
-
-  Selection components = options->selection;
-  components.settings.clear();
-  Status step = deleter.Delete(ComponentStream(components, *cfg));
-  if (!step) return step;
+  Status step = deleter.Delete(*stream);
+  if (!step || !all) return step;
   return DeleteInitSets(*options, deleter, *cfg);
 }
 

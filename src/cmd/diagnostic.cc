@@ -13,6 +13,8 @@
 namespace zorvan::cmd {
 
 Status runDiagnostic(Command& command, const std::vector<std::string>&) {
+  auto checked = DeletionDryRun(command);
+  if (!checked) return checked.error();
   auto options = ReadDiagnosticOptions(command);
   if (!options) return options.error();
   auto cfg = LoadOverrides(options->overridesPath);
@@ -28,15 +30,17 @@ Status runDiagnostic(Command& command, const std::vector<std::string>&) {
   return Ok();
 }
 
-// Always deletes for real, and never prints the rendered set.
+// Never prints the rendered set.
 Status runDiagnosticDelete(Command& command, const std::vector<std::string>&) {
+  auto checked = DeletionDryRun(command);
+  if (!checked) return checked.error();
   const DiagnosticOptions options = ReadDiagnosticDeleteOptions(command);
   auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
   auto stream = render::GetDiagnosticYaml(*cfg);
   if (!stream) return stream.error();
   log::WriteStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
-  Status deleted = cluster::KubectlDelete(*stream, "", /*printYaml=*/false, options.verbosity);
+  Status deleted = cluster::KubectlDelete(*stream, options.dryRun, /*printYaml=*/false, options.verbosity);
   if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }

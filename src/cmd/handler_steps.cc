@@ -34,6 +34,12 @@ bool IsClientSideDryRun(std::string_view dryRun) {
   return cluster::IsClientDryRun(dryRun);
 }
 
+Result<std::string> DeletionDryRun(Command& command) {
+  auto mode = cluster::DryRunMode(ReadStringOrEmpty(command, "dry-run"));
+  if (!mode) return mode.error();
+  return std::string(*mode);
+}
+
 Result<bool> ReadBool(Command& command, std::string_view name) {
   return WithHelpText(command.Flags().GetBool(name), name);
 }

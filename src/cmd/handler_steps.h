@@ -23,6 +23,11 @@ int DebugSwitch(Command& command, bool readVerbosity);
 // Only "true" and "client", exactly, ask for a client-side dry run.
 bool IsClientSideDryRun(std::string_view dryRun);
 
+// The dry run that the deletions a command makes on its way copy: "",
+// "client" or "server", from --dry-run. Fails for a value that kubectl would
+// refuse, so that a command refuses it before anything runs.
+Result<std::string> DeletionDryRun(Command& command);
+
 // Flag reads whose failure ends the handler with "<read failure>: <help text>".
 Result<bool> ReadBool(Command& command, std::string_view name);
 Result<std::string> ReadString(Command& command, std::string_view name);

@@ -24,8 +24,8 @@ constexpr int kWaitAttempts = 5;
 
 const std::vector<std::string> kPreInitInclude = {"init", "peerauthentication"};
 
-Status cleanUpZorvanSystemJob() {
-  Status deleted = cluster::KubectlDeleteResource("Jobs", "zorvan-system", kInstallJob);
+Status cleanUpZorvanSystemJob(const std::string& dryRunMode) {
+  Status deleted = cluster::KubectlDeleteResource("Jobs", "zorvan-system", kInstallJob, dryRunMode);
   if (!deleted) {
     return Error("\nError while cleaning up " + std::string(kInstallJob) + " job:\n " +
                  deleted.error().message());
@@ -43,10 +43,11 @@ Result<std::string> PreInitStream(bool orlanInstalled, config::Config& cfg) {
   return render::JoinManifestStreams(std::move(*templates), *operators);
 }
 
-Status RemoveOldEnvoyFilter(const config::Config& cfg) {
+Status RemoveOldEnvoyFilter(const config::Config& cfg, const std::string& dryRunMode) {
   log::WriteStderr(
       "\ndeleting an existing envoyfilter before creating new one for supporting orlan upgrade...\n\n");
-  Status deleted = cluster::KubectlDeleteResource("envoyfilter", cfg.IstioNamespace, kEnvoyFilter);
+  Status deleted = cluster::KubectlDeleteResource("envoyfilters.networking.istio.io", cfg.IstioNamespace,
+                                                  kEnvoyFilter, dryRunMode);
   if (!deleted) {
     return Error("unable to delete envoyfilter " + cfg.IstioNamespace + "." + kEnvoyFilter + ": " +
                  deleted.error().message());
@@ -82,6 +83,8 @@ Status WaitForCertManager(const std::string& dryRun) {
 }  // namespace
 
 Status runInit(Command& command, const std::vector<std::string>&) {
+  auto deletionDryRun = DeletionDryRun(command);
+  if (!deletionDryRun) return deletionDryRun.error();
   auto options = ReadInitOptions(command);
   if (!options) return options.error();
   auto cfg = LoadOverrides(options->overridesPath);
@@ -119,12 +122,12 @@ Status runInit(Command& command, const std::vector<std::string>&) {
 
   if (!clientDryRun) {
     if (*orlan) {
-      Status removed = RemoveOldEnvoyFilter(*cfg);
+      Status removed = RemoveOldEnvoyFilter(*cfg, *deletionDryRun);
       if (!removed) return removed;
     }
     Status waited = WaitForCertManager(options->dryRun);
     if (!waited) return waited;
-    Status cleaned = cleanUpZorvanSystemJob();
+    Status cleaned = cleanUpZorvanSystemJob(*deletionDryRun);
     if (!cleaned) return cleaned;
     log::WriteStderr("\nAll init jobs are complete, proceeding...\n\n");
   }

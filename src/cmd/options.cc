@@ -83,6 +83,7 @@ Result<DiagnosticOptions> ReadDiagnosticOptions(Command& command) {
 DiagnosticOptions ReadDiagnosticDeleteOptions(Command& command) {
   DiagnosticOptions options;
   options.overridesPath = OverridesPath(command);
+  options.dryRun = ReadStringOrEmpty(command, "dry-run");
   options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
   return options;
 }

@@ -1,3 +1,4 @@
+#include "cluster/signals.h"
 #include "cmd/commands.h"
 #include "cmd/flag_texts.h"
 #include "cmd/help.h"
@@ -74,12 +75,14 @@ std::unique_ptr<Command> NewRootCommand() {
       "This command will install Zorvan k8s operators and pre-req resources for installing Zorvan Mivra "
       "components",
       runInit));
+  init.takesNoArgs = true;
   init.AddLocalFlag(StringFlag("dry-run", kDryRun));
 
   Command& apply = root->AddCommand(std::make_unique<Command>(
       "apply", "installs Zorvan Mivra components in runtime plane.",
       "This command applies configuration for Cassandra and the Runtime components of Zorvan Mivra.",
       runApplyVelm));
+  apply.takesNoArgs = true;
   apply.AddLocalFlag(StringFlag("dry-run", kDryRun));
   apply.AddLocalFlag(BoolFlag("org", kOrg));
   apply.AddLocalFlag(StringFlag("env", kEnv));
@@ -88,6 +91,7 @@ std::unique_ptr<Command> NewRootCommand() {
   Command& remove = root->AddCommand(std::make_unique<Command>(
       "delete", "Deletes Zorvan Mivra Components within a namespace",
       "This command deletes Cassandra and the Runtime components for Zorvan Mivra.", runDelete));
+  remove.takesNoArgs = true;
   remove.AddLocalFlag(BoolFlag("all", kAll));
   remove.AddLocalFlag(BoolFlag("org", kOrg));
   remove.AddLocalFlag(StringFlag("env", kEnv));
@@ -98,6 +102,7 @@ std::unique_ptr<Command> NewRootCommand() {
 
   Command& checkReady = root->AddCommand(std::make_unique<Command>(
       "check-ready", "Check the readiness status of Zorvan Mivra", "", runCheckReady));
+  checkReady.takesNoArgs = true;
   checkReady.AddLocalFlag(Flag("format", kNoShorthand, FlagType::kString, "", std::string(kFormat),
                                /*hidden=*/true));
 
@@ -110,8 +115,12 @@ std::unique_ptr<Command> NewRootCommand() {
   Command& diagnostic =
       root->AddCommand(std::make_unique<Command>("diagnostic", kDiagnosticShort, "", runDiagnostic));
   diagnostic.AddLocalFlag(StringFlag("dry-run", kDryRun));
-  diagnostic.AddCommand(std::make_unique<Command>("apply", kDiagnosticShort, "", runDiagnostic));
-  diagnostic.AddCommand(std::make_unique<Command>("delete", kDiagnosticShort, "", runDiagnosticDelete));
+  Command& diagnosticApply =
+      diagnostic.AddCommand(std::make_unique<Command>("apply", kDiagnosticShort, "", runDiagnostic));
+  diagnosticApply.takesNoArgs = true;
+  Command& diagnosticDelete =
+      diagnostic.AddCommand(std::make_unique<Command>("delete", kDiagnosticShort, "", runDiagnosticDelete));
+  diagnosticDelete.takesNoArgs = true;
 
   root->AddCommand(NewHelpCommand(root->Name()));
   return root;
@@ -121,7 +130,11 @@ int Execute(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   auto root = NewRootCommand();
-  return Run(*root, words);
+  cluster::ForwardTerminationSignals();
+  const int status = Run(*root, words);
+  // A signal passed on to kubectl ends the run as the signal would have.
+  if (const int signal_number = cluster::ReceivedSignal(); signal_number != 0) return 128 + signal_number;
+  return status;
 }
 
 }  // namespace zorvan::cmd

@@ -255,10 +255,10 @@ TEST(CliTest, LocalFlagsTakeThePlaceOfGlobalOnes) {
   // On apply, --org is a switch: the next word is positional, not its value.
   ProgramRun run = Zorvanctl({"apply", "--org", "myorg", "--v=2"});
   EXPECT_THAT(run.err, testing::Not(HasSubstr("invalid argument")));
-  // On diagnostic, the word after it is a positional argument of its own handler.
-  run = Zorvanctl({"diagnostic", "foo"});
+  // On diagnostic, --dry-run is its own string flag: the word after it is
+  // the flag's value, not a sub-command.
+  run = Zorvanctl({"diagnostic", "--dry-run", "client"});
   EXPECT_THAT(run.err, HasSubstr("Error: unable to load configuration: "));
-  EXPECT_THAT(run.err, testing::Not(HasSubstr("unknown command")));
 }
 
 TEST(CliTest, MalformedWordsNeverCrash) {

@@ -16,11 +16,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
-
-const std::string kContext = "kubectl config current-context";
-const std::string kGetCrd = "kubectl get crd";
-
 class CommandsTest : public testing::Test {
  protected:
   void SetUp() override { WriteSmallBundle(scenario_); }
@@ -66,7 +61,8 @@ TEST_F(CommandsTest, InitWithIstioOnOpenShiftWaitsForCertManager) {
       scenario_.Calls(),
       ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd, "kubectl apply -v=0 --timeout=3m -f -",
                   "oc apply -f -",
-                  "kubectl delete envoyfilter zorvan-envoyfilter --ignore-not-found -n istio-system",
+                  "kubectl delete envoyfilters.networking.istio.io zorvan-envoyfilter --ignore-not-found -n "
+                  "istio-system",
                   "kubectl get deployments -n cert-manager -o json", wait, wait, wait,
                   "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system",
                   "kubectl apply --server-side --force-conflicts -v=0 --timeout=3m --validate=false -f -"));
@@ -122,9 +118,10 @@ TEST_F(CommandsTest, InitGivesUpAfterFiveWaitsAndCanBeRunAgain) {
             "kubectl apply --server-side --force-conflicts -v=3 --timeout=3m --validate=false -f -");
 }
 
-// "server" is not a client-side dry run: the envoy filter and the install
-// job really go and kubectl really waits; only the applies are dry runs.
-TEST_F(CommandsTest, InitServerDryRunDeletesAndWaitsForReal) {
+// "server" is not a client-side dry run: kubectl really waits, but the
+// deletions of the envoy filter and the install job are server-side dry runs
+// like the applies.
+TEST_F(CommandsTest, InitServerDryRunDeletesNothingButWaits) {
   Crds(kCertManagerCrds + kIstioCrds);
   scenario_.Answer("kubectl get deployments -n cert-manager", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
   const ProgramRun run = scenario_.Run({"init", "--dry-run=server"});
@@ -133,10 +130,12 @@ TEST_F(CommandsTest, InitServerDryRunDeletesAndWaitsForReal) {
       scenario_.Calls(),
       ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd,
                   "kubectl apply -v=0 --timeout=3m --dry-run=server -f -",
-                  "kubectl delete envoyfilter zorvan-envoyfilter --ignore-not-found -n istio-system",
+                  "kubectl delete envoyfilters.networking.istio.io zorvan-envoyfilter --ignore-not-found -n "
+                  "istio-system --dry-run=server",
                   "kubectl get deployments -n cert-manager -o json",
                   "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm",
-                  "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system",
+                  "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system "
+                  "--dry-run=server",
                   "kubectl apply -v=0 --timeout=3m --validate=false --dry-run=server -f -"));
   EXPECT_THAT(run.err, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
 }
@@ -232,7 +231,7 @@ TEST_F(CommandsTest, ApplyOneEnvironmentAsClientDryRun) {
   EXPECT_THAT(scenario_.Inputs(), ElementsAre(stream));
 }
 
-TEST_F(CommandsTest, ApplyServerDryRunRemovesOldIstioResourcesAndWritesRestoreSwitch) {
+TEST_F(CommandsTest, ApplyServerDryRunDryRunsTheIstioCleanUpAndWritesRestoreSwitch) {
   Crds(kCertManagerCrds + kOperatorCrds + kIstioCrds);
   scenario_.Answer(
       "kubectl get gateway", 0,
@@ -245,12 +244,14 @@ TEST_F(CommandsTest, ApplyServerDryRunRemovesOldIstioResourcesAndWritesRestoreSw
   EXPECT_EQ(run.err, kParsing +
                          "cleansing older ZD's (v1alpha1) istio resources...\n"
                          "\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext,
-                                             "kubectl get ns zorvan -o jsonpath='{.status.phase}'", kGetCrd,
-                                             "kubectl get gateway -n zorvan -o json",
-                                             "kubectl delete gateway old --ignore-not-found -n zorvan",
-                                             "kubectl get virtualservice -n zorvan -o json",
-                                             "kubectl apply -v=0 --timeout=3m --dry-run=server -f -"));
+  EXPECT_THAT(
+      scenario_.Calls(),
+      ElementsAre(kGetCrd, kGetCrd, kContext, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
+                  kGetCrd, "kubectl get gateways.networking.istio.io -n zorvan -o json",
+                  "kubectl delete gateways.networking.istio.io old --ignore-not-found "
+                  "-n zorvan --dry-run=server",
+                  "kubectl get virtualservices.networking.istio.io -n zorvan -o json",
+                  "kubectl apply -v=0 --timeout=3m --dry-run=server -f -"));
   // The overrides file asks for a restore; without --restore templates see false.
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: false\n"));
 }
@@ -346,12 +347,12 @@ TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
   };
   const Case cases[] = {
       {"kubectl get gateway",
-       "Error: unable to retrieve gateways in zorvan namespace: error executing 'kubectl get gateway' "
-       "command: exit status 1\n"},
+       "Error: unable to retrieve gateways in zorvan namespace: error executing 'kubectl get "
+       "gateways.networking.istio.io' command: exit status 1\n"},
       {"kubectl delete gateway", "Error: unable to delete gateway zorvan.old: exit status 1\n"},
       {"kubectl get virtualservice",
        "Error: unable to retrieve virtualservice in zorvan namespace: error executing 'kubectl get "
-       "virtualservice' command: exit status 1\n"},
+       "virtualservices.networking.istio.io' command: exit status 1\n"},
       {"kubectl delete virtualservice", "Error: unable to delete virtualservice zorvan.old: exit status 1\n"},
   };
   for (const auto& c : cases) {
@@ -379,9 +380,10 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string del = "kubectl delete --ignore-not-found -v=4 --timeout=3m --dry-run=client -f -";
   EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, del, kGetCrd, del, del, del, kGetCrd,
-                                             "oc delete --dry-run=client --validate=false -f -"));
+                                             "oc delete --dry-run=client -f -"));
   // --v=4 turns the debug lines on: one per rendered template, in order.
-  EXPECT_THAT(run.err, testing::ContainsRegex("\nInvoking \"kubectl delete\" with YAML config...\n\n"
+  // The components are rendered before anything is deleted.
+  EXPECT_THAT(run.err, testing::ContainsRegex("^" + kParsing +
                                               "DEBUG render_pipeline.cc:[0-9]+  - Processing template file: "
                                               "templates/zorvan-datastore.yaml\n"));
   EXPECT_THAT(run.err, testing::ContainsRegex("\nOpenShift platform detected...\n\n"
@@ -399,7 +401,7 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
   EXPECT_EQ(inputs[4], "kind: SecurityContextConstraints\n");
 }
 
-TEST_F(CommandsTest, DeleteDatastoreRemovesJobsForRealEvenInDryRun) {
+TEST_F(CommandsTest, DeleteDatastoreDryRunDeletesNoJob) {
   scenario_.Answer(
       "kubectl get Jobs -n zorvan", 0,
       R"({"items":[{"metadata":{"name":"backup","ownerReferences":[{"kind":"ZorvanOrganization"}]}},)"
@@ -411,7 +413,7 @@ TEST_F(CommandsTest, DeleteDatastoreRemovesJobsForRealEvenInDryRun) {
       kParsing + "Deleting cassandra related jobs\n\nInvoking \"kubectl delete\" with YAML config...\n\n");
   EXPECT_THAT(scenario_.Calls(),
               ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
-                          "kubectl delete Jobs backup --ignore-not-found -n zorvan",
+                          "kubectl delete Jobs backup --ignore-not-found -n zorvan --dry-run=client",
                           "kubectl delete --ignore-not-found -v=0 --timeout=3m --dry-run=client -f -"));
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: true\n"));
 }
@@ -453,7 +455,7 @@ TEST(DeleteFailuresTest, EachStepNamesItsFailureAndStopsTheRun) {
   }
 }
 
-TEST(DeleteFailuresTest, UnknownEnvironmentFailsAfterTheJobsAreGone) {
+TEST(DeleteFailuresTest, UnknownEnvironmentFailsBeforeAnyJobGoes) {
   Scenario scenario;
   WriteSmallBundle(scenario);
   scenario.Answer(
@@ -461,17 +463,15 @@ TEST(DeleteFailuresTest, UnknownEnvironmentFailsAfterTheJobsAreGone) {
       R"({"items":[{"metadata":{"name":"backup","ownerReferences":[{"kind":"ZorvanOrganization"}]}}]})");
   const ProgramRun run = scenario.Run({"delete", "--datastore", "--env", "prod"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            kParsing +
-                "Deleting cassandra related jobs\n\nInvoking \"kubectl delete\" with YAML config...\n\n"
-                "Error: prod env is not part of the setup\n");
-  EXPECT_THAT(scenario.Calls(), ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
-                                            "kubectl delete Jobs backup --ignore-not-found -n zorvan"));
+  EXPECT_EQ(run.err, kParsing + "Error: prod env is not part of the setup\n");
+  EXPECT_THAT(scenario.Calls(), ElementsAre(kContext, kContext));
 }
 
 // ---- check-ready ----
 
 TEST_F(CommandsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
+  scenario_.Answer("kubectl get deployment", 0,
+                   R"({"status":{"conditions":[{"type":"Available","status":"True"}]}})");
   scenario_.Answer("kubectl get zorvandatastore", 0, R"({"status":{"state":"creating"}})");
   const ProgramRun run = scenario_.Run({"check-ready", "--v=5"});
   EXPECT_EQ(run.status, 1);
@@ -530,7 +530,8 @@ TEST_F(CommandsTest, DiagnosticApplyAndDelete) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, kContext, "kubectl delete --ignore-not-found -v=6 --timeout=3m -f -"));
+              ElementsAre(kContext, kContext,
+                          "kubectl delete --ignore-not-found -v=6 --timeout=3m --dry-run=client -f -"));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ extern char** environ;
 namespace zorvan::e2e {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
-                      const std::string& workingDirectory, const std::vector<std::string>& environment) {
+                      const std::string& workingDirectory, const std::vector<std::string>& environment,
+                      const WhileRunning& whileRunning) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) std::abort();
   std::vector<std::string> env = environment;
@@ -37,6 +38,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     _exit(127);
   }
   close(out[1]), close(err[1]);
+  if (whileRunning) whileRunning(pid);
 
   ProgramRun run;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,16 @@ struct ProgramRun {
   int status = -1;  // exit status, or 128 + signal number
 };
 
+// Called with the process id of the started program, before its output is
+// read (it must write little until this returns).
+using WhileRunning = std::function<void(pid_t)>;
+
 // Runs the program with the argument words (argv[0] is the program path),
 // no input, in the given working directory (empty: ours), with extra
 // environment entries "NAME=value" put before ours.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
                       const std::string& workingDirectory = "",
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      const WhileRunning& whileRunning = nullptr);
 
 }  // namespace zorvan::e2e

@@ -70,15 +70,35 @@ void Scenario::Answer(const std::string& prefix, int status, const std::string& 
   std::ofstream(stub_ + "/rules") << rules_;
 }
 
-ProgramRun Scenario::Run(const std::vector<std::string>& words) {
-  return RunProgram(ZORVANCTL_PATH, words, {});
+void Scenario::Hang(const std::string& prefix, int seconds) {
+  rules_ += prefix + "\t0\t0\t\t\t" + std::to_string(seconds) + "\n";
+  std::ofstream(stub_ + "/rules") << rules_;
+}
+
+pid_t Scenario::WaitForHangingCall() const {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::ifstream in(stub_ + "/sleeping");
+    pid_t pid = 0;
+    if (in >> pid) return pid;
+    usleep(10000);
+  }
+  return 0;
+}
+
+bool Scenario::HangingCallWokeUp() const {
+  return fs::exists(stub_ + "/woke");
+}
+
+ProgramRun Scenario::Run(const std::vector<std::string>& words, const WhileRunning& whileRunning) {
+  return RunProgram(ZORVANCTL_PATH, words, {}, whileRunning);
 }
 
 ProgramRun Scenario::RunProgram(const std::string& program, const std::vector<std::string>& words,
-                                const std::vector<std::string>& environment) {
+                                const std::vector<std::string>& environment,
+                                const WhileRunning& whileRunning) {
   std::vector<std::string> entries = {"PATH=" + bin_, "ZSTUB_DIR=" + stub_};
   entries.insert(entries.end(), environment.begin(), environment.end());
-  return e2e::RunProgram(program, words, work_, entries);
+  return e2e::RunProgram(program, words, work_, entries, whileRunning);
 }
 
 std::vector<std::string> Scenario::Calls() const {

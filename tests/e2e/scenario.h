@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -26,11 +28,19 @@ class Scenario {
   // (0: always). Earlier rules win.
   void Answer(const std::string& prefix, int status, const std::string& out = "", const std::string& err = "",
               int times = 0);
+  // Calls whose line begins with prefix hang for `seconds`, then succeed.
+  void Hang(const std::string& prefix, int seconds);
+  // The process id of the hanging call, once it has started (0 after ten
+  // seconds without one).
+  pid_t WaitForHangingCall() const;
+  // Whether the hanging call slept to its end instead of being stopped.
+  bool HangingCallWokeUp() const;
 
-  ProgramRun Run(const std::vector<std::string>& words);
+  ProgramRun Run(const std::vector<std::string>& words, const WhileRunning& whileRunning = nullptr);
   // Runs another build of zorvanctl, with extra environment entries.
   ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
-                        const std::vector<std::string>& environment);
+                        const std::vector<std::string>& environment,
+                        const WhileRunning& whileRunning = nullptr);
 
   // Every call so far, "kubectl get crd" style, and what the call with the
   // given position (counted from 1 over all calls) read from "-f -".

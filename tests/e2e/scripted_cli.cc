@@ -3,13 +3,16 @@
 // name and its arguments), saves what it reads from "-f -" in
 // $ZSTUB_DIR/input.N, and answers from the rules in $ZSTUB_DIR/rules:
 //
-//   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR
+//   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR [<TAB> SLEEP]
 //
 // The first rule whose PREFIX begins the call line and that has uses left
 // answers (TIMES 0: without limit); "\n" and "\t" in the texts are escapes.
-// Without a matching rule the call succeeds silently.
+// With SLEEP, the call first writes its process id to $ZSTUB_DIR/sleeping,
+// sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds
+// silently.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -87,6 +90,13 @@ int main(int argc, char** argv) {
     const int used = ReadCounter(usedPath);
     if (times > 0 && used >= times) continue;
     WriteCounter(usedPath, used + 1);
+    if (fields.size() > 5) {
+      const std::string sleeping = dir + "/sleeping";
+      std::ofstream(sleeping + ".tmp") << getpid();
+      std::rename((sleeping + ".tmp").c_str(), sleeping.c_str());
+      sleep(static_cast<unsigned>(std::atoi(fields[5].c_str())));
+      std::ofstream(dir + "/woke") << getpid();
+    }
     std::cout << Unescape(fields[3]) << std::flush;
     std::cerr << Unescape(fields[4]) << std::flush;
     return std::atoi(fields[2].c_str());

@@ -13,6 +13,10 @@ const std::string kIstioCrds =
     "io\n";
 const std::string kOpenShiftCrds = "securitycontextconstraints.security.openshift.io\n";
 
+const std::string kParsing = "Parsing file: config/values.yaml\nParsing file: overrides.yaml\n";
+const std::string kContext = "kubectl config current-context";
+const std::string kGetCrd = "kubectl get crd";
+
 void WriteSmallBundle(Scenario& scenario) {
   scenario.WriteFile("config/values.yaml",
                      "namespace: zorvan\n"

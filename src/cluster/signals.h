@@ -1,0 +1,35 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+namespace zorvan::cluster {
+
+// SIGINT and SIGTERM sent to the program (a CI time-out, a supervisor) are
+// passed on to the running kubectl or oc, which is then waited for as usual;
+// no further child is started after that. With no child running, the signal
+// ends the program as it would have without these handlers.
+void ForwardTerminationSignals();
+
+// The SIGINT or SIGTERM received and passed on, or 0.
+int ReceivedSignal();
+
+// Keeps SIGINT and SIGTERM from this thread while a child is started and
+// made the one that receives them, so that none comes in between and leaves
+// the child running on its own.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_mask_;
+};
+
+// The child that receives the signals passed on; 0 for none. Set while the
+// signals are held; cleared once the child has ended, before it is reaped.
+void SetSignalledChild(pid_t pid);
+
+}  // namespace zorvan::cluster
