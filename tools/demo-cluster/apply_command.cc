@@ -75,8 +75,9 @@ int Fail(std::string_view message) {
 int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
   Result<std::vector<json>> documents = ParseYamlStream(stream);
   if (!documents) {
-    return Fail("error parsing STDIN: error converting YAML to JSON: " + documents.error().message());
+    return Fail("error parsing STDIN: " + documents.error().message());
   }
+  if (documents->empty()) return Fail("no objects passed to apply");
   int status = 0;
   for (const json& document : *documents) {
     Result<std::string> answer = ApplyDocument(cluster, invocation, document);
