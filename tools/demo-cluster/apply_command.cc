@@ -2,6 +2,7 @@
 #include "json_fields.h"
 #include "log/output.h"
 #include "manifest.h"
+#include "schema_check.h"
 #include "yaml_stream.h"
 
 namespace zorvan::demo {
@@ -27,11 +28,38 @@ Status CheckDefinitionName(const Manifest& manifest) {
                "\": must be spec.names.plural+\".\"+spec.group");
 }
 
+// What a server with strict field validation answers to a custom resource
+// that its definition's schema refuses.
+Status CheckCustomResource(const Cluster& cluster, const Manifest& manifest) {
+  if (IsBuiltInGroup(manifest.type.group)) return Ok();
+  const std::string version = VersionOf(TextAt(manifest.object, "apiVersion"));
+  const json* schema = cluster.SchemaOf(manifest.type, version);
+  if (schema == nullptr) return Ok();
+  const SchemaFindings findings = CheckAgainstSchema(*schema, manifest.object);
+  const std::string& kind = manifest.type.kind;
+  if (!findings.unknown.empty()) {
+    std::string fields;
+    for (const std::string& field : findings.unknown) {
+      fields += (fields.empty() ? "" : ", ") + std::string("unknown field \"") + field + "\"";
+    }
+    return Error("Error from server (BadRequest): error when creating \"STDIN\": " + kind + " in version \"" +
+                 version + "\" cannot be handled as a " + kind + ": strict decoding error: " + fields);
+  }
+  if (findings.invalid.empty()) return Ok();
+  std::string causes;
+  for (const std::string& cause : findings.invalid) causes += (causes.empty() ? "" : ", ") + cause;
+  if (findings.invalid.size() > 1) causes = "[" + causes + "]";
+  return Error("The " + kind + " \"" + manifest.key.name + "\" is invalid: " + causes);
+}
+
 // Applies one document; returns the answer line or the error line.
 Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation, const json& document) {
   Result<Manifest> manifest = ResolveManifest(cluster, document, invocation);
   if (!manifest) return Error("error: " + manifest.error().message());
   if (Status valid = CheckDefinitionName(*manifest); !valid) return Error(valid.error().message());
+  if (invocation.dry_run != "client") {
+    if (Status valid = CheckCustomResource(cluster, *manifest); !valid) return Error(valid.error().message());
+  }
 
   const ObjectKey& key = manifest->key;
   if (manifest->type.namespaced && invocation.dry_run != "client") {

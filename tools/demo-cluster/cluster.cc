@@ -53,11 +53,29 @@ Result<Cluster> Cluster::Open(const fs::path& root) {
 void Cluster::DefinitionStored(const json& definition) {
   std::optional<ResourceType> type = TypeFromDefinition(definition);
   const std::string name = TextAt(ObjectAt(definition, "metadata"), "name");
-  if (type) custom_types_[name] = std::move(*type);
+  if (type) {
+    custom_types_[name] = std::move(*type);
+    definitions_[name] = definition;
+  }
+}
+
+const json* Cluster::SchemaOf(const ResourceType& type, std::string_view version) const {
+  for (const auto& [name, definition] : definitions_) {
+    const json& spec = ObjectAt(definition, "spec");
+    if (TextAt(spec, "group") != type.group || TextAt(ObjectAt(spec, "names"), "kind") != type.kind) continue;
+    const json* versions = Member(spec, "versions");
+    if (versions == nullptr || !versions->is_array()) return nullptr;
+    for (const json& entry : *versions) {
+      if (TextAt(entry, "name") != version) continue;
+      return Member(ObjectAt(entry, "schema"), "openAPIV3Schema");
+    }
+  }
+  return nullptr;
 }
 
 void Cluster::DefinitionRemoved(const std::string& name) {
   custom_types_.erase(name);
+  definitions_.erase(name);
 }
 
 std::optional<ResourceType> Cluster::TypeOf(std::string_view api_version, std::string_view kind) const {
