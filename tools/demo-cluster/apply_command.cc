@@ -2,6 +2,7 @@
 #include "json_fields.h"
 #include "log/output.h"
 #include "manifest.h"
+#include "namespace_lifecycle.h"
 #include "schema_check.h"
 #include "yaml_stream.h"
 
@@ -13,6 +14,7 @@ namespace {
 json WithoutServerFields(json object) {
   if (object.contains("metadata") && object["metadata"].is_object()) {
     object["metadata"].erase("creationTimestamp");
+    object["metadata"].erase("deletionTimestamp");
   }
   return object;
 }
@@ -62,17 +64,24 @@ Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation
   }
 
   const ObjectKey& key = manifest->key;
+  Result<std::optional<json>> stored = cluster.store().Load(key);
+  if (!stored) return Error("error: " + stored.error().message());
   if (manifest->type.namespaced && invocation.dry_run != "client") {
-    Result<bool> exists = cluster.NamespaceExists(key.namespace_name);
-    if (!exists) return Error("error: " + exists.error().message());
-    if (!*exists) {
+    Result<std::optional<json>> home =
+        cluster.store().Load(cluster.KeyOf(NamespaceType(), "", key.namespace_name));
+    if (!home) return Error("error: " + home.error().message());
+    if (!home->has_value()) {
       return Error("Error from server (NotFound): error when creating \"STDIN\": namespaces \"" +
                    key.namespace_name + "\" not found");
     }
+    if (IsTerminating(**home) && !stored->has_value()) {
+      return Error("Error from server (Forbidden): error when creating \"STDIN\": " +
+                   manifest->type.QualifiedPlural() + " \"" + key.name +
+                   "\" is forbidden: unable to create new content in namespace " + key.namespace_name +
+                   " because it is being terminated");
+    }
   }
 
-  Result<std::optional<json>> stored = cluster.store().Load(key);
-  if (!stored) return Error("error: " + stored.error().message());
   json fresh = WithoutServerFields(manifest->object);
   std::string verb = "created";
   std::string created_at = NowTimestamp();
@@ -84,6 +93,11 @@ Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation
 
   if (invocation.dry_run.empty()) {
     fresh["metadata"]["creationTimestamp"] = created_at;
+    // Applying an object that is being deleted does not stop its deletion.
+    if (stored->has_value()) {
+      const std::string deleting = TextAt(ObjectAt(**stored, "metadata"), "deletionTimestamp");
+      if (!deleting.empty()) fresh["metadata"]["deletionTimestamp"] = deleting;
+    }
     if (Status saved = cluster.store().Save(key, fresh); !saved)
       return Error("error: " + saved.error().message());
     if (manifest->type.kind == DefinitionType().kind && manifest->type.group == DefinitionType().group) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "json_fields.h"
+#include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
 namespace fs = std::filesystem;
@@ -47,6 +48,7 @@ Result<Cluster> Cluster::Open(const fs::path& root) {
   Result<std::vector<json>> definitions = cluster.store_.List(crd.group, crd.kind, std::string());
   if (!definitions) return definitions.error();
   for (const json& definition : *definitions) cluster.DefinitionStored(definition);
+  if (Status advanced = AdvanceNamespaceDeletions(cluster); !advanced) return advanced.error();
   return cluster;
 }
 
@@ -104,12 +106,6 @@ Result<ResourceType> Cluster::TypeNamed(std::string_view word) const {
     if (type.MatchesWord(word)) return type;
   }
   return Error("the server doesn't have a resource type \"" + std::string(word) + "\"");
-}
-
-Result<bool> Cluster::NamespaceExists(const std::string& name) const {
-  Result<std::optional<json>> stored = store_.Load(KeyOf(NamespaceType(), "", name));
-  if (!stored) return stored.error();
-  return stored->has_value();
 }
 
 ObjectKey Cluster::KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const {

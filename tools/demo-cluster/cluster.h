@@ -39,7 +39,6 @@ class Cluster {
   // The openAPIV3Schema of a stored definition's version, if it has one.
   const nlohmann::json* SchemaOf(const ResourceType& type, std::string_view version) const;
 
-  Result<bool> NamespaceExists(const std::string& name) const;
   ObjectKey KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const;
 
  private:

@@ -199,6 +199,7 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
   }
   if (wait_for && !KnownCondition(*wait_for))
     return Error("error: unrecognized condition: \"" + *wait_for + "\"");
+  invocation.wait_for = wait_for.value_or("");
   return invocation;
 }
 

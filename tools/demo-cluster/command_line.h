@@ -22,6 +22,7 @@ struct Invocation {
   std::string dry_run;  // "", "client" or "server"
   bool server_side = false;
   bool ignore_not_found = false;
+  std::string wait_for;  // the condition of wait --for
 };
 
 // Fails with the whole text the real client writes on standard error (one

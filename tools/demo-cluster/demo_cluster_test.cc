@@ -197,9 +197,27 @@ TEST_F(DemoClusterTest, NamespacedObjectsNeedTheirNamespace) {
   EXPECT_EQ(web["status"]["conditions"][0]["type"], "Available");
   EXPECT_EQ(web["status"]["conditions"][0]["status"], "True");
 
-  // Deleting the namespace takes its contents along.
+  // Deleting the namespace takes its contents along, after it was
+  // Terminating for a while (one call of the client), in which it refuses
+  // new objects.
   EXPECT_EQ(Run("delete ns demo --ignore-not-found").out, "namespace \"demo\" deleted\n");
+  const Answer too_late =
+      Run("apply -f -", "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: late\n  namespace: demo\n");
+  EXPECT_EQ(too_late.status, 1);
+  EXPECT_EQ(too_late.err,
+            "Error from server (Forbidden): error when creating \"STDIN\": configmaps \"late\" is forbidden: "
+            "unable to create new content in namespace demo because it is being terminated\n");
+  EXPECT_EQ(Run("get ns demo -o name").status, 1);
   EXPECT_EQ(Run("get deployments -n demo -o json").out.find("\"web\""), std::string::npos);
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  EXPECT_EQ(Run("delete ns demo").status, 0);
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath={.status.phase}\"").out, "Terminating");
+
+  // Waiting for the deletion lets it finish at once.
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  EXPECT_EQ(Run("delete ns demo").status, 0);
+  EXPECT_EQ(Run("wait --for=delete namespace/demo --timeout=60s").out, "namespace/demo condition met\n");
+  EXPECT_EQ(Run("get ns demo -o name").status, 1);
   const Answer timed_out = Run("wait -n demo --for=condition=available deployment/web");
   EXPECT_EQ(timed_out.status, 1);
   EXPECT_EQ(timed_out.err, "error: timed out waiting for the condition on deployments/web\n");
