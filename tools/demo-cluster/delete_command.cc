@@ -51,6 +51,10 @@ int RunDeleteStream(Cluster& cluster, const Invocation& invocation, std::string_
   if (!documents) {
     return Fail("error parsing STDIN: " + documents.error().message());
   }
+  if (documents->empty()) {
+    log::WriteStdout("No resources found\n");
+    return 0;
+  }
   int status = 0;
   for (const json& document : *documents) {
     Result<Manifest> manifest = ResolveManifest(cluster, document, invocation);

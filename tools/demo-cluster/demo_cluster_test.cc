@@ -293,7 +293,9 @@ TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
   EXPECT_EQ(Run("get ns b -o name").status, 1);
   // What the real client accepts goes through.
   EXPECT_EQ(Run("apply --server-side --force-conflicts --timeout=1m30s -f -", kNamespace).status, 0);
-  EXPECT_EQ(Run("delete --ignore-not-found --timeout=0 -f -", "").status, 0);
+  const Answer nothing = Run("delete --ignore-not-found --timeout=0 -f -", "");
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(nothing.out, "No resources found\n");
 }
 
 TEST_F(DemoClusterTest, RepeatedKeyKeepsItsLastValue) {
