@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct Branch {
   std::string name;
   std::vector<std::string> demo_init_options;
 };
+
+void PrintTo(const Branch& branch, std::ostream* out) {
+  *out << branch.name;
+}
 
 class PrintedStreamsTest : public ::testing::TestWithParam<Branch> {};
 

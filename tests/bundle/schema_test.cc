@@ -44,16 +44,17 @@ class SchemaTest : public ::testing::Test {
         << "the checker's packages are missing: run scripts/install-deps.sh";
   }
 
-  // Runs the commands on a fresh cluster of the branch and keeps every
-  // stream sent as <scratch>/streams/NNN.yaml.
-  static std::vector<fs::path> SendAll(DemoSession& session, const Branch& branch) {
+  // Runs the commands (all of kCommands unless named) on a fresh cluster of
+  // the branch and keeps every stream sent as <scratch>/streams/NNN.yaml.
+  static std::vector<fs::path> SendAll(DemoSession& session, const Branch& branch,
+                                       const std::vector<std::vector<std::string>>& commands = kCommands) {
     std::vector<fs::path> files;
     if (Status started = session.Start(branch.demo_init_options); !started) {
       ADD_FAILURE() << started.error().message();
       return files;
     }
     fs::create_directories(session.scratch() / "streams");
-    for (const std::vector<std::string>& words : kCommands) {
+    for (const std::vector<std::string>& words : commands) {
       const e2e::ProgramRun run = session.Zorvanctl(words);
       EXPECT_EQ(run.status, 0) << words.front() << ": " << run.err;
       Result<std::vector<demo::JournalEntry>> sent = session.TakeJournal();
@@ -90,7 +91,7 @@ TEST_F(SchemaTest, EveryObjectOfEveryCommandAndBranchIsValid) {
 
 TEST_F(SchemaTest, CatchesAMisspeltOrMistypedField) {
   DemoSession session;
-  std::vector<fs::path> files = SendAll(session, Branch{"plain", {}});
+  const std::vector<fs::path> files = SendAll(session, Branch{"plain", {}}, {{"init"}, {"apply"}});
   ASSERT_FALSE(files.empty());
   // One planted fault in a built-in kind and one in a custom resource, in a
   // copy of the streams that init and apply sent.
