@@ -16,10 +16,10 @@ bool TakesValue(std::string_view name) {
 
 bool Ignored(std::string_view name) {
   static const std::vector<std::string_view> names = {
-      "-v",          "--v",       "--validate",   "--force-conflicts", "--for",
-      "--wait",      "--context", "--kubeconfig", "--field-manager",   "--request-timeout",
-      "--overwrite", "--cascade", "--force",      "--grace-period",    "--client",
-      "-l",          "--selector"};
+      "-v",          "--v",          "--validate",      "--wait",
+      "--context",   "--kubeconfig", "--field-manager", "--request-timeout",
+      "--overwrite", "--cascade",    "--force",         "--grace-period",
+      "--client",    "-l",           "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 

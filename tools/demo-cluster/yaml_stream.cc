@@ -179,11 +179,9 @@ struct ParserDeleter {
   }
 };
 
-}  // namespace
-
 // The client splits the stream at lines beginning with "---" before it
 // parses anything, and only lets blanks or a comment follow the marker.
-static Status CheckSeparators(std::string_view text) {
+Status CheckSeparators(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -203,6 +201,8 @@ static Status CheckSeparators(std::string_view text) {
   }
   return Ok();
 }
+
+}  // namespace
 
 Result<std::vector<json>> ParseYamlStream(std::string_view text) {
   if (Status separators = CheckSeparators(text); !separators) return separators.error();
