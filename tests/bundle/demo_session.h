@@ -34,6 +34,9 @@ class DemoSession {
   // query yields one entry "error: " + what kubectl said.
   std::vector<std::string> Names(const std::string& kind, const std::string& namespace_name = "") const;
 
+  // The session's own scratch directory, removed with the session.
+  const std::filesystem::path& scratch() const { return scratch_; }
+
   // The streams received since the last call, in order; the journal starts
   // empty again.
   Result<std::vector<demo::JournalEntry>> TakeJournal() const;

@@ -238,6 +238,11 @@ TEST(DiagnosticLifecycleTest, InstallsAndRemovesTheCollector) {
 
   ExpectSucceeded(session.Zorvanctl({"diagnostic", "delete"}),
                   {"\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n"});
+  // As on a real cluster, the namespace is Terminating for a while.
+  EXPECT_EQ(session.Kubectl({"get", "ns", "zorvan-diagnostic", "-o", "jsonpath={.status.phase}"}).out,
+            "Terminating");
+  EXPECT_EQ(session.Kubectl({"wait", "--for=delete", "namespace/zorvan-diagnostic", "--timeout=60s"}).status,
+            0);
   EXPECT_THAT(session.Names("namespaces"), Not(Contains("namespace/zorvan-diagnostic")));
   EXPECT_THAT(session.Names("clusterroles"), IsEmpty());
   EXPECT_THAT(session.Names("clusterrolebindings"), IsEmpty());

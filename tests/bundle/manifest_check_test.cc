@@ -46,8 +46,8 @@ TEST(StreamProblemsTest, NamesEveryBrokenObject) {
         "object 1 (Namespace \"?\"): metadata is not a mapping"}},
       {"two documents run together at a seam",
        "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: a\n"
-       "---\napiVersion: v1\nkind: Namespace\nmetadata:\n  name: b\nkind: ConfigMap\n",
-       {"not a YAML stream: "}},
+       "---apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: b\n",
+       {"not a YAML stream: invalid Yaml document separator: apiVersion: v1"}},
       {"a list instead of an object", "- a\n- b\n", {"object 1: not a mapping but [\"a\",\"b\"]"}},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 #include "json_fields.h"
 #include "log/output.h"
 #include "manifest.h"
+#include "namespace_lifecycle.h"
+#include "schema_check.h"
 #include "yaml_stream.h"
 
 namespace zorvan::demo {
@@ -12,6 +14,7 @@ namespace {
 json WithoutServerFields(json object) {
   if (object.contains("metadata") && object["metadata"].is_object()) {
     object["metadata"].erase("creationTimestamp");
+    object["metadata"].erase("deletionTimestamp");
   }
   return object;
 }
@@ -27,24 +30,58 @@ Status CheckDefinitionName(const Manifest& manifest) {
                "\": must be spec.names.plural+\".\"+spec.group");
 }
 
+// What a server with strict field validation answers to a custom resource
+// that its definition's schema refuses.
+Status CheckCustomResource(const Cluster& cluster, const Manifest& manifest) {
+  if (IsBuiltInGroup(manifest.type.group)) return Ok();
+  const std::string version = VersionOf(TextAt(manifest.object, "apiVersion"));
+  const json* schema = cluster.SchemaOf(manifest.type, version);
+  if (schema == nullptr) return Ok();
+  const SchemaFindings findings = CheckAgainstSchema(*schema, manifest.object);
+  const std::string& kind = manifest.type.kind;
+  if (!findings.unknown.empty()) {
+    std::string fields;
+    for (const std::string& field : findings.unknown) {
+      fields += (fields.empty() ? "" : ", ") + std::string("unknown field \"") + field + "\"";
+    }
+    return Error("Error from server (BadRequest): error when creating \"STDIN\": " + kind + " in version \"" +
+                 version + "\" cannot be handled as a " + kind + ": strict decoding error: " + fields);
+  }
+  if (findings.invalid.empty()) return Ok();
+  std::string causes;
+  for (const std::string& cause : findings.invalid) causes += (causes.empty() ? "" : ", ") + cause;
+  if (findings.invalid.size() > 1) causes = "[" + causes + "]";
+  return Error("The " + kind + " \"" + manifest.key.name + "\" is invalid: " + causes);
+}
+
 // Applies one document; returns the answer line or the error line.
 Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation, const json& document) {
   Result<Manifest> manifest = ResolveManifest(cluster, document, invocation);
   if (!manifest) return Error("error: " + manifest.error().message());
   if (Status valid = CheckDefinitionName(*manifest); !valid) return Error(valid.error().message());
+  if (invocation.dry_run != "client") {
+    if (Status valid = CheckCustomResource(cluster, *manifest); !valid) return Error(valid.error().message());
+  }
 
   const ObjectKey& key = manifest->key;
+  Result<std::optional<json>> stored = cluster.store().Load(key);
+  if (!stored) return Error("error: " + stored.error().message());
   if (manifest->type.namespaced && invocation.dry_run != "client") {
-    Result<bool> exists = cluster.NamespaceExists(key.namespace_name);
-    if (!exists) return Error("error: " + exists.error().message());
-    if (!*exists) {
+    Result<std::optional<json>> home =
+        cluster.store().Load(cluster.KeyOf(NamespaceType(), "", key.namespace_name));
+    if (!home) return Error("error: " + home.error().message());
+    if (!home->has_value()) {
       return Error("Error from server (NotFound): error when creating \"STDIN\": namespaces \"" +
                    key.namespace_name + "\" not found");
     }
+    if (IsTerminating(**home) && !stored->has_value()) {
+      return Error("Error from server (Forbidden): error when creating \"STDIN\": " +
+                   manifest->type.QualifiedPlural() + " \"" + key.name +
+                   "\" is forbidden: unable to create new content in namespace " + key.namespace_name +
+                   " because it is being terminated");
+    }
   }
 
-  Result<std::optional<json>> stored = cluster.store().Load(key);
-  if (!stored) return Error("error: " + stored.error().message());
   json fresh = WithoutServerFields(manifest->object);
   std::string verb = "created";
   std::string created_at = NowTimestamp();
@@ -56,6 +93,11 @@ Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation
 
   if (invocation.dry_run.empty()) {
     fresh["metadata"]["creationTimestamp"] = created_at;
+    // Applying an object that is being deleted does not stop its deletion.
+    if (stored->has_value()) {
+      const std::string deleting = TextAt(ObjectAt(**stored, "metadata"), "deletionTimestamp");
+      if (!deleting.empty()) fresh["metadata"]["deletionTimestamp"] = deleting;
+    }
     if (Status saved = cluster.store().Save(key, fresh); !saved)
       return Error("error: " + saved.error().message());
     if (manifest->type.kind == DefinitionType().kind && manifest->type.group == DefinitionType().group) {
@@ -75,8 +117,9 @@ int Fail(std::string_view message) {
 int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
   Result<std::vector<json>> documents = ParseYamlStream(stream);
   if (!documents) {
-    return Fail("error parsing STDIN: error converting YAML to JSON: " + documents.error().message());
+    return Fail("error parsing STDIN: " + documents.error().message());
   }
+  if (documents->empty()) return Fail("no objects passed to apply");
   int status = 0;
   for (const json& document : *documents) {
     Result<std::string> answer = ApplyDocument(cluster, invocation, document);

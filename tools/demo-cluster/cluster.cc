@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "json_fields.h"
+#include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
 namespace fs = std::filesystem;
@@ -47,17 +48,36 @@ Result<Cluster> Cluster::Open(const fs::path& root) {
   Result<std::vector<json>> definitions = cluster.store_.List(crd.group, crd.kind, std::string());
   if (!definitions) return definitions.error();
   for (const json& definition : *definitions) cluster.DefinitionStored(definition);
+  if (Status advanced = AdvanceNamespaceDeletions(cluster); !advanced) return advanced.error();
   return cluster;
 }
 
 void Cluster::DefinitionStored(const json& definition) {
   std::optional<ResourceType> type = TypeFromDefinition(definition);
   const std::string name = TextAt(ObjectAt(definition, "metadata"), "name");
-  if (type) custom_types_[name] = std::move(*type);
+  if (type) {
+    custom_types_[name] = std::move(*type);
+    definitions_[name] = definition;
+  }
+}
+
+const json* Cluster::SchemaOf(const ResourceType& type, std::string_view version) const {
+  for (const auto& [name, definition] : definitions_) {
+    const json& spec = ObjectAt(definition, "spec");
+    if (TextAt(spec, "group") != type.group || TextAt(ObjectAt(spec, "names"), "kind") != type.kind) continue;
+    const json* versions = Member(spec, "versions");
+    if (versions == nullptr || !versions->is_array()) return nullptr;
+    for (const json& entry : *versions) {
+      if (TextAt(entry, "name") != version) continue;
+      return Member(ObjectAt(entry, "schema"), "openAPIV3Schema");
+    }
+  }
+  return nullptr;
 }
 
 void Cluster::DefinitionRemoved(const std::string& name) {
   custom_types_.erase(name);
+  definitions_.erase(name);
 }
 
 std::optional<ResourceType> Cluster::TypeOf(std::string_view api_version, std::string_view kind) const {
@@ -86,12 +106,6 @@ Result<ResourceType> Cluster::TypeNamed(std::string_view word) const {
     if (type.MatchesWord(word)) return type;
   }
   return Error("the server doesn't have a resource type \"" + std::string(word) + "\"");
-}
-
-Result<bool> Cluster::NamespaceExists(const std::string& name) const {
-  Result<std::optional<json>> stored = store_.Load(KeyOf(NamespaceType(), "", name));
-  if (!stored) return stored.error();
-  return stored->has_value();
 }
 
 ObjectKey Cluster::KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const {

@@ -36,14 +36,17 @@ class Cluster {
   void DefinitionStored(const nlohmann::json& definition);
   void DefinitionRemoved(const std::string& name);
 
-  Result<bool> NamespaceExists(const std::string& name) const;
+  // The openAPIV3Schema of a stored definition's version, if it has one.
+  const nlohmann::json* SchemaOf(const ResourceType& type, std::string_view version) const;
+
   ObjectKey KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const;
 
  private:
   explicit Cluster(const std::filesystem::path& root) : store_(root) {}
 
   ObjectStore store_;
-  std::map<std::string, ResourceType> custom_types_;  // by definition name
+  std::map<std::string, ResourceType> custom_types_;   // by definition name
+  std::map<std::string, nlohmann::json> definitions_;  // by definition name
 };
 
 const ResourceType& DefinitionType();

@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cctype>
 
 namespace zorvan::demo {
 namespace {
@@ -15,37 +15,99 @@ bool TakesValue(std::string_view name) {
 }
 
 bool Ignored(std::string_view name) {
-  static const std::vector<std::string_view> names = {"-v",
-                                                      "--v",
-                                                      "--timeout",
-                                                      "--validate",
-                                                      "--force-conflicts",
-                                                      "--for",
-                                                      "--wait",
-                                                      "--context",
-                                                      "--kubeconfig",
-                                                      "--field-manager",
-                                                      "--request-timeout",
-                                                      "--overwrite",
-                                                      "--cascade",
-                                                      "--force",
-                                                      "--grace-period",
-                                                      "--client",
-                                                      "-l",
-                                                      "--selector"};
+  static const std::vector<std::string_view> names = {
+      "-v",          "--v",          "--validate",      "--wait",
+      "--context",   "--kubeconfig", "--field-manager", "--request-timeout",
+      "--overwrite", "--cascade",    "--force",         "--grace-period",
+      "--client",    "-l",           "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-Result<bool> FlagBool(std::string_view name, const std::optional<std::string>& value) {
-  if (!value || *value == "true") return true;
-  if (*value == "false") return false;
-  return Error("invalid argument \"" + *value + "\" for \"" + std::string(name) + "\" flag");
+// Flags that only some verbs declare; the real client refuses them on the
+// others as unknown flags.
+bool DeclaredFor(std::string_view verb, std::string_view name) {
+  struct Owned {
+    std::string_view flag;
+    std::vector<std::string_view> verbs;
+  };
+  static const std::vector<Owned> owned = {
+      {"--validate", {"apply"}},
+      {"--server-side", {"apply"}},
+      {"--force-conflicts", {"apply"}},
+      {"--field-manager", {"apply"}},
+      {"--overwrite", {"apply"}},
+      {"--for", {"wait"}},
+      {"--ignore-not-found", {"delete", "get"}},
+      {"--cascade", {"delete"}},
+      {"--grace-period", {"apply", "delete"}},
+      {"--dry-run", {"apply", "delete"}},
+      {"--timeout", {"apply", "delete", "wait"}},
+  };
+  for (const Owned& entry : owned) {
+    if (entry.flag == name)
+      return std::find(entry.verbs.begin(), entry.verbs.end(), verb) != entry.verbs.end();
+  }
+  return true;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+  if (text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" || text == "True")
+    return true;
+  if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" || text == "False") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+// The conditions kubectl wait understands.
+bool KnownCondition(std::string_view condition) {
+  if (condition == "delete" || condition == "create") return true;
+  for (std::string_view prefix : {"condition=", "jsonpath="}) {
+    if (condition.starts_with(prefix) && condition.size() > prefix.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-Result<Invocation> ParseInvocation(const std::vector<std::string>& args) {
+std::optional<std::string> DurationProblem(std::string_view text) {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  std::string_view rest = text;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) rest.remove_prefix(1);
+  if (rest == "0") return std::nullopt;
+  if (rest.empty()) return "time: invalid duration " + quoted;
+  static const std::vector<std::string_view> units = {"ns", "us", "µs", "μs", "ms", "s", "m", "h"};
+  while (!rest.empty()) {
+    size_t digits = 0;
+    while (digits < rest.size() &&
+           (std::isdigit(static_cast<unsigned char>(rest[digits])) || rest[digits] == '.'))
+      ++digits;
+    if (digits == 0 || rest.substr(0, digits) == ".") return "time: invalid duration " + quoted;
+    rest.remove_prefix(digits);
+    size_t unit_length = 0;
+    while (unit_length < rest.size() && rest[unit_length] != '.' &&
+           !std::isdigit(static_cast<unsigned char>(rest[unit_length])))
+      ++unit_length;
+    if (unit_length == 0) return "time: missing unit in duration " + quoted;
+    const std::string_view unit = rest.substr(0, unit_length);
+    if (std::find(units.begin(), units.end(), unit) == units.end()) {
+      return "time: unknown unit \"" + std::string(unit) + "\" in duration " + quoted;
+    }
+    rest.remove_prefix(unit_length);
+  }
+  return std::nullopt;
+}
+
+Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::string_view role) {
   Invocation invocation;
+  std::optional<std::string> usage_problem;  // the first flag the parser refuses
+  std::optional<std::string> wait_for;
+  bool force_conflicts = false;
+  std::vector<std::string> given;
+  auto refuse = [&usage_problem](std::string problem) {
+    if (!usage_problem) usage_problem = std::move(problem);
+  };
+
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') {
@@ -61,9 +123,23 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args) {
       name = arg.substr(0, 2);  // -nNAMESPACE
       value = arg.substr(2);
     } else if (TakesValue(arg)) {
-      if (i + 1 >= args.size()) return Error("flag needs an argument: " + arg);
+      if (i + 1 >= args.size()) {
+        refuse("flag needs an argument: " + arg);
+        continue;
+      }
       value = args[++i];
     }
+    given.push_back(name);
+
+    auto flag_bool = [&](bool& field) {
+      const std::optional<bool> on = value ? ParseBool(*value) : std::optional<bool>(true);
+      if (!on) {
+        refuse("invalid argument \"" + *value + "\" for \"" + name +
+               "\" flag: strconv.ParseBool: parsing \"" + *value + "\": invalid syntax");
+        return;
+      }
+      field = *on;
+    };
 
     if (name == "-n" || name == "--namespace") {
       invocation.namespace_name = value.value_or("");
@@ -82,20 +158,48 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args) {
       } else if (mode == "none" || mode == "false") {
         invocation.dry_run.clear();
       } else {
-        return Error("Invalid dry-run value (" + mode + "). Must be \"none\", \"server\", or \"client\".");
+        return Error("error: Invalid dry-run value (" + mode +
+                     "). Must be \"none\", \"server\", or \"client\".");
       }
     } else if (name == "--server-side") {
-      Result<bool> on = FlagBool(name, value);
-      if (!on) return on.error();
-      invocation.server_side = *on;
+      flag_bool(invocation.server_side);
+    } else if (name == "--force-conflicts") {
+      flag_bool(force_conflicts);
     } else if (name == "--ignore-not-found") {
-      Result<bool> on = FlagBool(name, value);
-      if (!on) return on.error();
-      invocation.ignore_not_found = *on;
+      flag_bool(invocation.ignore_not_found);
+    } else if (name == "--timeout") {
+      if (std::optional<std::string> problem = DurationProblem(value.value_or("")); problem) {
+        refuse("invalid argument \"" + value.value_or("") + "\" for \"--timeout\" flag: " + *problem);
+      }
+    } else if (name == "--for") {
+      wait_for = value.value_or("");
     } else if (!Ignored(name)) {
-      return Error("unknown flag: " + name);
+      refuse("unknown flag: " + name);
     }
   }
+
+  const std::string verb = invocation.words.empty() ? std::string() : invocation.words.front();
+  for (const std::string& name : given) {
+    if (!verb.empty() && !DeclaredFor(verb, name)) {
+      refuse("unknown flag: " + name);
+      break;
+    }
+  }
+  if (usage_problem) {
+    std::string text = "Error: " + *usage_problem;
+    if (!verb.empty()) text += "\nSee '" + std::string(role) + " " + verb + " --help' for usage.";
+    return Error(text);
+  }
+  if (verb == "apply" && force_conflicts && !invocation.server_side) {
+    return Error("error: --force-conflicts only works with --server-side");
+  }
+  if (verb == "apply" && invocation.server_side && invocation.dry_run == "client") {
+    return Error(
+        "error: --dry-run=client doesn't work with --server-side (did you mean --dry-run=server instead?)");
+  }
+  if (wait_for && !KnownCondition(*wait_for))
+    return Error("error: unrecognized condition: \"" + *wait_for + "\"");
+  invocation.wait_for = wait_for.value_or("");
   return invocation;
 }
 

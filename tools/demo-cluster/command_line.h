@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result/result.h"
@@ -9,8 +10,9 @@
 namespace zorvan::demo {
 
 // One call of the client, its flags sorted out. Flags the demo cluster has
-// no use for (-v=N, --timeout, --validate, --force-conflicts, ...) are
-// accepted and dropped.
+// no use for (-v=N, --validate, --force-conflicts, ...) are accepted and
+// dropped where the real client accepts them for the verb, and refused where
+// it refuses them.
 struct Invocation {
   std::vector<std::string> words;  // the verb and its positional arguments
   std::optional<std::string> namespace_name;
@@ -20,8 +22,15 @@ struct Invocation {
   std::string dry_run;  // "", "client" or "server"
   bool server_side = false;
   bool ignore_not_found = false;
+  std::string wait_for;  // the condition of wait --for
 };
 
-Result<Invocation> ParseInvocation(const std::vector<std::string>& args);
+// Fails with the whole text the real client writes on standard error (one
+// or two lines, without the last line feed); its exit status is then 1.
+Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::string_view role = "kubectl");
+
+// Whether a text parses as a Go duration ("3m", "300s", "1h30m", "0"); when
+// not, why, in the words of Go's parser.
+std::optional<std::string> DurationProblem(std::string_view text);
 
 }  // namespace zorvan::demo

@@ -13,7 +13,7 @@ int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view st
 int RunDeleteStream(Cluster& cluster, const Invocation& invocation, std::string_view stream);
 int RunDeleteNamed(Cluster& cluster, const Invocation& invocation);
 int RunGet(const Cluster& cluster, const Invocation& invocation);
-int RunWait(const Cluster& cluster, const Invocation& invocation);
+int RunWait(Cluster& cluster, const Invocation& invocation);
 
 // Writes "error: " and the message on standard error; returns 1.
 int Fail(std::string_view message);

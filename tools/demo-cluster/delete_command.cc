@@ -49,7 +49,11 @@ int Report(const Result<std::optional<std::string>>& answer) {
 int RunDeleteStream(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
   Result<std::vector<json>> documents = ParseYamlStream(stream);
   if (!documents) {
-    return Fail("error parsing STDIN: error converting YAML to JSON: " + documents.error().message());
+    return Fail("error parsing STDIN: " + documents.error().message());
+  }
+  if (documents->empty()) {
+    log::WriteStdout("No resources found\n");
+    return 0;
   }
   int status = 0;
   for (const json& document : *documents) {

@@ -197,9 +197,27 @@ TEST_F(DemoClusterTest, NamespacedObjectsNeedTheirNamespace) {
   EXPECT_EQ(web["status"]["conditions"][0]["type"], "Available");
   EXPECT_EQ(web["status"]["conditions"][0]["status"], "True");
 
-  // Deleting the namespace takes its contents along.
+  // Deleting the namespace takes its contents along, after it was
+  // Terminating for a while (one call of the client), in which it refuses
+  // new objects.
   EXPECT_EQ(Run("delete ns demo --ignore-not-found").out, "namespace \"demo\" deleted\n");
+  const Answer too_late =
+      Run("apply -f -", "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: late\n  namespace: demo\n");
+  EXPECT_EQ(too_late.status, 1);
+  EXPECT_EQ(too_late.err,
+            "Error from server (Forbidden): error when creating \"STDIN\": configmaps \"late\" is forbidden: "
+            "unable to create new content in namespace demo because it is being terminated\n");
+  EXPECT_EQ(Run("get ns demo -o name").status, 1);
   EXPECT_EQ(Run("get deployments -n demo -o json").out.find("\"web\""), std::string::npos);
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  EXPECT_EQ(Run("delete ns demo").status, 0);
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath={.status.phase}\"").out, "Terminating");
+
+  // Waiting for the deletion lets it finish at once.
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  EXPECT_EQ(Run("delete ns demo").status, 0);
+  EXPECT_EQ(Run("wait --for=delete namespace/demo --timeout=60s").out, "namespace/demo condition met\n");
+  EXPECT_EQ(Run("get ns demo -o name").status, 1);
   const Answer timed_out = Run("wait -n demo --for=condition=available deployment/web");
   EXPECT_EQ(timed_out.status, 1);
   EXPECT_EQ(timed_out.err, "error: timed out waiting for the condition on deployments/web\n");
@@ -237,6 +255,116 @@ TEST_F(DemoClusterTest, BrokenStreamAppliesNothing) {
               ::testing::StartsWith("error: error parsing STDIN: error converting YAML to JSON: yaml: line"));
   EXPECT_EQ(applied.out, "");
   EXPECT_EQ(Run("get ns demo -o \"jsonpath='{.status.phase}'\"").status, 1);
+}
+
+TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
+  struct Case {
+    std::string args;
+    std::string input;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"delete --validate=false -f -", "",
+       "Error: unknown flag: --validate\nSee 'kubectl delete --help' for usage.\n"},
+      {"apply --force-conflicts -f -", kNamespace,
+       "error: --force-conflicts only works with --server-side\n"},
+      {"apply --server-side --dry-run=client -f -", kNamespace,
+       "error: --dry-run=client doesn't work with --server-side (did you mean --dry-run=server instead?)\n"},
+      {"wait --for=available deployment/cert-manager -n cert-manager", "",
+       "error: unrecognized condition: \"available\"\n"},
+      {"wait --for=condition=available --timeout=300 deployment/cert-manager", "",
+       "Error: invalid argument \"300\" for \"--timeout\" flag: time: missing unit in duration \"300\"\n"
+       "See 'kubectl wait --help' for usage.\n"},
+      {"apply --timeout=3x -f -", kNamespace,
+       "Error: invalid argument \"3x\" for \"--timeout\" flag: time: unknown unit \"x\" in duration \"3x\"\n"
+       "See 'kubectl apply --help' for usage.\n"},
+      {"apply -f -", "", "error: no objects passed to apply\n"},
+      {"apply -f -", "\n---\n# nothing\n---\n", "error: no objects passed to apply\n"},
+      {"apply -f -", std::string(kNamespace) + "---apiVersion: v1\nkind: Namespace\nmetadata:\n  name: b\n",
+       "error: error parsing STDIN: invalid Yaml document separator: apiVersion: v1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Answer answer = Run(c.args, c.input);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.err, c.err);
+    EXPECT_EQ(answer.out, "");
+  }
+  EXPECT_EQ(Run("get ns b -o name").status, 1);
+  // What the real client accepts goes through.
+  EXPECT_EQ(Run("apply --server-side --force-conflicts --timeout=1m30s -f -", kNamespace).status, 0);
+  const Answer nothing = Run("delete --ignore-not-found --timeout=0 -f -", "");
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(nothing.out, "No resources found\n");
+}
+
+TEST_F(DemoClusterTest, RepeatedKeyKeepsItsLastValue) {
+  ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "  labels: {tier: one, tier: two}\n").status, 0);
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath={.metadata.labels.tier}\"").out, "two");
+}
+
+TEST_F(DemoClusterTest, CustomResourcesMeetTheirSchema) {
+  constexpr char kStrictDefinition[] = R"(apiVersion: apiextensions.k8s.io/v1
+kind: CustomResourceDefinition
+metadata:
+  name: zorvanredis.zorvan.io
+spec:
+  group: zorvan.io
+  names: {kind: ZorvanRedis, plural: zorvanredis}
+  scope: Namespaced
+  versions:
+  - name: v1alpha1
+    served: true
+    storage: true
+    schema:
+      openAPIV3Schema:
+        type: object
+        properties:
+          spec:
+            type: object
+            required: [replicas]
+            properties:
+              replicas: {type: integer, minimum: 1}
+              policy: {type: string, enum: [Always, Never]}
+              name: {type: string, pattern: '^[a-z]+$'}
+              cpu: {x-kubernetes-int-or-string: true, anyOf: [{type: integer}, {type: string}]}
+              labels: {type: object, additionalProperties: {type: string}}
+              extra: {type: object, x-kubernetes-preserve-unknown-fields: true}
+)";
+  ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "---\n" + kStrictDefinition).status, 0);
+  const std::string head =
+      "apiVersion: zorvan.io/v1alpha1\nkind: ZorvanRedis\nmetadata: {name: r, namespace: demo}\n";
+  struct Case {
+    std::string spec;
+    std::string err;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"spec: {replicas: 2, policy: Never, name: abc, cpu: 500m, labels: {a: b}, extra: {any: [1]}}", ""},
+      {"spec: {replicas: 2, replcas: 3}",
+       "Error from server (BadRequest): error when creating \"STDIN\": ZorvanRedis in version \"v1alpha1\" "
+       "cannot "
+       "be handled as a ZorvanRedis: strict decoding error: unknown field \"spec.replcas\"\n"},
+      {"spec: {replicas: \"2\"}",
+       "The ZorvanRedis \"r\" is invalid: spec.replicas: Invalid value: \"string\": spec.replicas in body "
+       "must be "
+       "of type integer: \"string\"\n"},
+      {"spec: {replicas: 0, policy: Sometimes}",
+       "The ZorvanRedis \"r\" is invalid: [spec.policy: Unsupported value: \"Sometimes\": supported values: "
+       "\"Always\", \"Never\", spec.replicas: Invalid value: 0: spec.replicas in body should be greater than "
+       "or "
+       "equal to 1]\n"},
+      {"spec: {name: ABC}",
+       "The ZorvanRedis \"r\" is invalid: [spec.replicas: Required value, spec.name: Invalid value: \"ABC\": "
+       "spec.name in body should match '^[a-z]+$']\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const Answer answer = Run("apply -f -", head + c.spec + "\n");
+    EXPECT_EQ(answer.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(answer.err, c.err);
+  }
+  // A client-side dry run never reaches the server's checks.
+  EXPECT_EQ(Run("apply --dry-run=client -f -", head + "spec: {replcas: 3}\n").status, 0);
 }
 
 TEST_F(DemoClusterTest, FreshStartClearsOnlyItsOwnDirectory) {

@@ -5,6 +5,7 @@
 #include "jsonpath.h"
 #include "live_status.h"
 #include "log/output.h"
+#include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
@@ -138,7 +139,7 @@ int RunGet(const Cluster& cluster, const Invocation& invocation) {
   return status;
 }
 
-int RunWait(const Cluster& cluster, const Invocation& invocation) {
+int RunWait(Cluster& cluster, const Invocation& invocation) {
   std::vector<std::pair<std::string, std::string>> targets;
   for (size_t i = 1; i < invocation.words.size(); ++i) {
     const std::string& word = invocation.words[i];
@@ -159,10 +160,21 @@ int RunWait(const Cluster& cluster, const Invocation& invocation) {
     Result<std::optional<json>> stored =
         cluster.store().Load(cluster.KeyOf(*type, invocation.namespace_name.value_or("default"), name));
     if (!stored) return Fail(stored.error().message());
-    if (stored->has_value()) {
+    bool met = stored->has_value();
+    if (invocation.wait_for == "delete") {
+      if (!stored->has_value()) continue;
+      // Waiting lets a namespace's deletion finish; nothing else goes by itself.
+      met = type->kind == NamespaceType().kind && type->group.empty() && IsTerminating(**stored);
+      if (met) {
+        if (Status finished = FinishNamespaceDeletion(cluster, name); !finished) {
+          return Fail(finished.error().message());
+        }
+      }
+    }
+    if (met) {
       log::WriteStdout(type->DisplayName() + "/" + name + " condition met\n");
     } else {
-      // Nothing ever appears by itself in the demo cluster, so waiting longer
+      // Nothing ever changes by itself in the demo cluster, so waiting longer
       // would change nothing.
       log::WriteStderr("error: timed out waiting for the condition on " + type->plural + "/" + name + "\n");
       status = 1;

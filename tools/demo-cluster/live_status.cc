@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "json_fields.h"
+#include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
@@ -46,7 +47,7 @@ json WithLiveStatus(const ResourceType& type, json object) {
   json& status = object["status"];
   if (!status.is_object()) status = json::object();
   if (type.group.empty() && type.kind == "Namespace") {
-    status["phase"] = "Active";
+    status["phase"] = IsTerminating(object) ? "Terminating" : "Active";
   } else if (type.group == "apps" && type.kind == "Deployment") {
     const int64_t replicas = ReplicasOf(object);
     status["replicas"] = replicas;

@@ -67,8 +67,11 @@ zorvan::Result<std::string> ReceiveStream(const std::string& role, const std::ve
 }
 
 int RunClient(const std::string& role, const std::vector<std::string>& args) {
-  zorvan::Result<Invocation> invocation = ParseInvocation(args);
-  if (!invocation) return Fail(invocation.error().message());
+  zorvan::Result<Invocation> invocation = ParseInvocation(args, role);
+  if (!invocation) {
+    zorvan::log::WriteStderr(invocation.error().message() + "\n");
+    return 1;
+  }
   if (invocation->words.empty()) {
     zorvan::log::WriteStdout(kUsage);
     return 0;

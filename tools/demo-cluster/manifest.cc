@@ -1,6 +1,7 @@
 #include "manifest.h"
 
 #include "json_fields.h"
+#include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
@@ -81,12 +82,10 @@ Result<Manifest> ResolveManifest(const Cluster& cluster, const json& document, c
 }
 
 Status RemoveObject(Cluster& cluster, const Manifest& manifest) {
+  const ResourceType& type = manifest.type;
+  if (type.group.empty() && type.kind == "Namespace") return BeginNamespaceDeletion(cluster, manifest.object);
   Result<bool> removed = cluster.store().Remove(manifest.key);
   if (!removed) return removed.error();
-  const ResourceType& type = manifest.type;
-  if (type.group.empty() && type.kind == "Namespace") {
-    return cluster.store().RemoveNamespaceContents(manifest.key.name);
-  }
   if (type.group == DefinitionType().group && type.kind == DefinitionType().kind) {
     std::optional<ResourceType> defined = TypeFromDefinition(manifest.object);
     cluster.DefinitionRemoved(manifest.key.name);

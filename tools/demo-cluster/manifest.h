@@ -23,7 +23,8 @@ Result<Manifest> ResolveManifest(const Cluster& cluster, const nlohmann::json& d
                                  const Invocation& invocation);
 
 // Removes an object, with what the API server removes along with it: the
-// contents of a namespace, the objects of a definition's kind.
+// objects of a definition's kind; a namespace turns Terminating and goes
+// with its contents later (namespace_lifecycle.h).
 Status RemoveObject(Cluster& cluster, const Manifest& manifest);
 
 // " (dry run)", " (server dry run)" or nothing.

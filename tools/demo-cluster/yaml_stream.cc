@@ -134,10 +134,8 @@ class Converter {
                          ": mapping key is not a scalar");
           }
           std::string name(reinterpret_cast<const char*>(key->data.scalar.value), key->data.scalar.length);
-          if (object.contains(name)) {
-            return Error("line " + std::to_string(key->start_mark.line + 1) + ": key \"" + name +
-                         "\" already set in map");
-          }
+          // A repeated key keeps its last value, as the client's YAML to
+          // JSON conversion does.
           Result<json> value = Convert(yaml_document_get_node(document_, pair->value), depth + 1);
           if (!value) return value;
           object[name] = std::move(*value);
@@ -181,9 +179,33 @@ struct ParserDeleter {
   }
 };
 
+// The client splits the stream at lines beginning with "---" before it
+// parses anything, and only lets blanks or a comment follow the marker.
+Status CheckSeparators(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.starts_with("---")) {
+      std::string_view rest = line.substr(3);
+      const size_t first = rest.find_first_not_of(" \t\r\f\v");
+      rest = first == std::string_view::npos ? std::string_view() : rest.substr(first);
+      const size_t last = rest.find_last_not_of(" \t\r\f\v");
+      rest = rest.substr(0, last == std::string_view::npos ? 0 : last + 1);
+      if (!rest.empty() && rest.front() != '#') {
+        return Error("invalid Yaml document separator: " + std::string(rest));
+      }
+    }
+    start = end + 1;
+  }
+  return Ok();
+}
+
 }  // namespace
 
 Result<std::vector<json>> ParseYamlStream(std::string_view text) {
+  if (Status separators = CheckSeparators(text); !separators) return separators.error();
   std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
   if (!yaml_parser_initialize(parser.get())) return Error("yaml: unable to start the parser");
   parser->encoding = YAML_UTF8_ENCODING;
@@ -196,7 +218,8 @@ Result<std::vector<json>> ParseYamlStream(std::string_view text) {
     if (!yaml_parser_load(parser.get(), &document)) {
       std::string problem = parser->problem ? parser->problem : "unknown problem";
       if (parser->context) problem = std::string(parser->context) + " " + problem;
-      return Error("yaml: line " + std::to_string(parser->problem_mark.line + 1) + ": " + problem);
+      return Error("error converting YAML to JSON: yaml: line " +
+                   std::to_string(parser->problem_mark.line + 1) + ": " + problem);
     }
     yaml_node_t* root = yaml_document_get_root_node(&document);
     if (root == nullptr) {
@@ -205,7 +228,7 @@ Result<std::vector<json>> ParseYamlStream(std::string_view text) {
     }
     Result<json> value = Converter(&document).Convert(root, 0);
     yaml_document_delete(&document);
-    if (!value) return Error("yaml: " + value.error().message());
+    if (!value) return Error("error converting YAML to JSON: yaml: " + value.error().message());
     if (!value->is_null()) documents.push_back(std::move(*value));
   }
   return documents;

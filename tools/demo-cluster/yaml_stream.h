@@ -12,8 +12,10 @@ namespace zorvan::demo {
 // manifests: every document becomes one JSON value (empty documents are
 // skipped), plain scalars are typed by the YAML 1.1 rules (null, booleans
 // including yes/no/on/off, integers, floats) and everything else is text.
-// A syntax error, a duplicate mapping key or a non-scalar key fails the
-// whole stream, so that nothing of a broken stream is applied.
+// A repeated mapping key keeps its last value. A malformed document
+// separator, a syntax error or a non-scalar key fails the whole stream, so
+// that nothing of a broken stream is applied; the message is the client's
+// text after "error parsing STDIN: ".
 Result<std::vector<nlohmann::json>> ParseYamlStream(std::string_view text);
 
 }  // namespace zorvan::demo

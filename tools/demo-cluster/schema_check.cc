@@ -1,0 +1,164 @@
+#include "schema_check.h"
+
+#include <regex>
+
+#include "json_fields.h"
+
+namespace zorvan::demo {
+using nlohmann::json;
+
+namespace {
+
+std::string TypeName(const json& value) {
+  if (value.is_string()) return "string";
+  if (value.is_boolean()) return "boolean";
+  if (value.is_number_integer()) return "integer";
+  if (value.is_number()) return "number";
+  if (value.is_array()) return "array";
+  if (value.is_object()) return "object";
+  return "null";
+}
+
+bool HasType(const json& value, const std::string& type) {
+  if (type == "number") return value.is_number();
+  if (type == "integer") return value.is_number_integer();
+  return TypeName(value) == type;
+}
+
+std::string Shown(const json& value) {
+  return value.is_string() ? "\"" + value.get<std::string>() + "\"" : value.dump();
+}
+
+bool IsOn(const json& schema, std::string_view key) {
+  const json* flag = Member(schema, key);
+  return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+}
+
+class Checker {
+ public:
+  SchemaFindings findings;
+
+  void Check(const json& schema, const json& value, const std::string& path) {
+    if (!schema.is_object()) return;
+    if (value.is_null()) {
+      if (!IsOn(schema, "nullable") && Member(schema, "type") != nullptr) {
+        Invalid(path, "Invalid value: \"null\": " + path + " in body must be of type " +
+                          TextAt(schema, "type") + ": \"null\"");
+      }
+      return;
+    }
+    if (IsOn(schema, "x-kubernetes-int-or-string")) {
+      if (!value.is_string() && !value.is_number_integer()) {
+        Invalid(path, "Invalid value: \"" + TypeName(value) + "\": " + path +
+                          " in body must be of type integer-or-string: \"" + TypeName(value) + "\"");
+      }
+      return;
+    }
+    const std::string type = TextAt(schema, "type");
+    if (!type.empty() && !HasType(value, type)) {
+      Invalid(path, "Invalid value: \"" + TypeName(value) + "\": " + path + " in body must be of type " +
+                        type + ": \"" + TypeName(value) + "\"");
+      return;
+    }
+    CheckValue(schema, value, path);
+    if (value.is_object()) CheckObject(schema, value, path);
+    if (value.is_array()) {
+      const json* items = Member(schema, "items");
+      for (size_t i = 0; items != nullptr && i < value.size(); ++i) {
+        Check(*items, value[i], path + "[" + std::to_string(i) + "]");
+      }
+    }
+  }
+
+ private:
+  void Invalid(const std::string& path, const std::string& what) {
+    findings.invalid.push_back(path + ": " + what);
+  }
+
+  void CheckValue(const json& schema, const json& value, const std::string& path) {
+    if (const json* options = Member(schema, "enum"); options != nullptr && options->is_array()) {
+      bool found = false;
+      std::string supported;
+      for (const json& option : *options) {
+        found = found || option == value;
+        supported += (supported.empty() ? "" : ", ") + Shown(option);
+      }
+      if (!found) Invalid(path, "Unsupported value: " + Shown(value) + ": supported values: " + supported);
+    }
+    if (value.is_string()) {
+      const std::string text = value.get<std::string>();
+      const std::string pattern = TextAt(schema, "pattern");
+      if (!pattern.empty() && !std::regex_search(text, std::regex(pattern))) {
+        Invalid(path,
+                "Invalid value: " + Shown(value) + ": " + path + " in body should match '" + pattern + "'");
+      }
+      if (const json* least = Member(schema, "minLength");
+          least != nullptr && least->is_number_integer() && text.size() < least->get<size_t>()) {
+        Invalid(path, "Invalid value: " + Shown(value) + ": " + path + " in body should be at least " +
+                          least->dump() + " chars long");
+      }
+      if (const json* most = Member(schema, "maxLength");
+          most != nullptr && most->is_number_integer() && text.size() > most->get<size_t>()) {
+        Invalid(path, "Too long: may not be longer than " + most->dump());
+      }
+    }
+    if (value.is_number()) {
+      const double number = value.get<double>();
+      if (const json* least = Member(schema, "minimum");
+          least != nullptr && least->is_number() && number < least->get<double>()) {
+        Invalid(path, "Invalid value: " + value.dump() + ": " + path +
+                          " in body should be greater than or equal to " + least->dump());
+      }
+      if (const json* most = Member(schema, "maximum");
+          most != nullptr && most->is_number() && number > most->get<double>()) {
+        Invalid(path, "Invalid value: " + value.dump() + ": " + path +
+                          " in body should be less than or equal to " + most->dump());
+      }
+    }
+    if (value.is_array()) {
+      if (const json* least = Member(schema, "minItems");
+          least != nullptr && least->is_number_integer() && value.size() < least->get<size_t>()) {
+        Invalid(path, "Invalid value: " + std::to_string(value.size()) + ": " + path +
+                          " in body should have at least " + least->dump() + " items");
+      }
+    }
+  }
+
+  void CheckObject(const json& schema, const json& value, const std::string& path) {
+    const std::string prefix = path.empty() ? "" : path + ".";
+    if (const json* required = Member(schema, "required"); required != nullptr && required->is_array()) {
+      for (const json& name : *required) {
+        if (name.is_string() && !value.contains(name.get<std::string>())) {
+          Invalid(prefix + name.get<std::string>(), "Required value");
+        }
+      }
+    }
+    const json& properties = ObjectAt(schema, "properties");
+    const json* additional = Member(schema, "additionalProperties");
+    const bool preserves = IsOn(schema, "x-kubernetes-preserve-unknown-fields");
+    for (const auto& [name, field] : value.items()) {
+      if (const json* declared = Member(properties, name); declared != nullptr) {
+        Check(*declared, field, prefix + name);
+      } else if (additional != nullptr && additional->is_object()) {
+        Check(*additional, field, prefix + name);
+      } else if (!preserves &&
+                 !(additional != nullptr && additional->is_boolean() && additional->get<bool>())) {
+        findings.unknown.push_back(prefix + name);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+SchemaFindings CheckAgainstSchema(const json& schema, const json& object) {
+  json body = object;
+  if (body.is_object()) {
+    for (const char* server_checked : {"apiVersion", "kind", "metadata"}) body.erase(server_checked);
+  }
+  Checker checker;
+  checker.Check(schema, body, "");
+  return checker.findings;
+}
+
+}  // namespace zorvan::demo
