@@ -97,7 +97,7 @@ class Lexer {
     return r;
   }
   void Emit(ItemType type) {
-    items_.push_back(Item{type, start_, std::string(input_.substr(start_, pos_ - start_)), start_line_});
+    items_.push_back(Item{type, start_, input_.substr(start_, pos_ - start_), start_line_, {}});
     start_ = pos_;
     start_line_ = line_;
   }
@@ -121,7 +121,7 @@ class Lexer {
     }
   }
   State Error(std::string message) {
-    items_.push_back(Item{ItemType::kError, start_, std::move(message), start_line_});
+    items_.push_back(Item{ItemType::kError, start_, {}, start_line_, std::move(message)});
     return State::kStop;
   }
   bool AtTerminator() {
@@ -166,8 +166,8 @@ class Lexer {
       trim = RightTrimLength(input_.substr(start_, pos_ - start_));
     }
     if (pos_ - trim > start_) {
-      items_.push_back(Item{ItemType::kText, start_, std::string(input_.substr(start_, pos_ - trim - start_)),
-                            start_line_});
+      items_.push_back(
+          Item{ItemType::kText, start_, input_.substr(start_, pos_ - trim - start_), start_line_, {}});
     }
     Ignore();
     return LexLeftDelim();
@@ -421,10 +421,10 @@ class Lexer {
 std::string DescribeItem(const Item& item) {
   switch (item.type) {
     case ItemType::kEOF: return "EOF";
-    case ItemType::kError: return item.text;
+    case ItemType::kError: return item.message;
     default: break;
   }
-  if (item.type > ItemType::kKeyword) return "<" + item.text + ">";
+  if (item.type > ItemType::kKeyword) return "<" + std::string(item.text) + ">";
   if (CountRunes(item.text) > 10) return GoQuote(TruncateRunes(item.text, 10)) + "...";
   return GoQuote(item.text);
 }

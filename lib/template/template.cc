@@ -7,9 +7,13 @@
 namespace text_template {
 
 Result<Template> Template::Parse(std::string name, std::string_view text, const FuncMap& funcs) {
+  return ParseOwned(std::move(name), std::string(text), funcs);
+}
+
+Result<Template> Template::ParseOwned(std::string name, std::string text, const FuncMap& funcs) {
   auto set = std::make_shared<TemplateSet>();
   set->name = std::move(name);
-  set->text.assign(text);
+  set->text = std::move(text);
   Status parsed = ParseTemplate(*set, funcs);
   if (!parsed.ok()) return parsed.error();
   return Template(std::move(set));

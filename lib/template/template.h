@@ -29,6 +29,8 @@ struct TemplateSet;
 class Template {
  public:
   static Result<Template> Parse(std::string name, std::string_view text, const FuncMap& funcs);
+  // Takes the text over instead of copying it.
+  static Result<Template> ParseOwned(std::string name, std::string text, const FuncMap& funcs);
 
   Status Execute(std::string& out, const Value& data) const;
 

@@ -25,7 +25,7 @@ Status renderTemplate(std::string& out, std::string_view path, const config::Con
   const text_template::FuncMap functions = BuildFunctionTable();
   Result<std::string> text = ReadWholeFile(ResolvePath(path, base_directory));
   if (!text) return text.error();
-  auto parsed = text_template::Template::Parse(std::string(BaseName(path)), *text, functions);
+  auto parsed = text_template::Template::ParseOwned(std::string(BaseName(path)), std::move(*text), functions);
   if (!parsed) return Error(parsed.error().message());
   auto executed = parsed->Execute(out, ConfigValue(config));
   if (!executed) return Error(executed.error().message());
