@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "go_quote.h"
 
@@ -106,8 +107,13 @@ class Lexer {
     start_line_ = line_;
   }
   void Skip(size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      if (input_[pos_ + i] == '\n') ++line_;
+    // Long texts are skipped whole: count their lines with memchr.
+    const char* at = input_.data() + pos_;
+    const char* const end = at + n;
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr) {
+      ++line_;
+      ++at;
+    }
     pos_ += n;
   }
   bool Accept(std::string_view valid) {

@@ -19,12 +19,20 @@ Result<Template> Template::ParseOwned(std::string name, std::string text, const 
   return Template(std::move(set));
 }
 
-Status Template::Execute(std::string& out, const Value& data) const {
+Status Template::Execute(Output& out, const Value& data) const {
   auto it = set_->trees.find(set_->name);
   if (it == set_->trees.end() || it->second.root == nullptr) {
     return Error("template: " + set_->name + ": \"" + set_->name + "\" is an incomplete or empty template");
   }
+  out.KeepAlive(set_);
   return ExecuteTree(*set_, it->second, out, data);
+}
+
+Status Template::Execute(std::string& out, const Value& data) const {
+  Output output;
+  Status executed = Execute(output, data);
+  output.AppendTo(out);
+  return executed;
 }
 
 const std::string& Template::name() const {

@@ -20,6 +20,7 @@
 
 #include "error.h"
 #include "function.h"
+#include "output.h"
 #include "value.h"
 
 namespace text_template {
@@ -33,6 +34,9 @@ class Template {
   static Result<Template> ParseOwned(std::string name, std::string text, const FuncMap& funcs);
 
   Status Execute(std::string& out, const Value& data) const;
+  // The same into chunks that may refer to the template's text (kept alive
+  // by out): for outputs too large to copy.
+  Status Execute(Output& out, const Value& data) const;
 
   const std::string& name() const;
 

@@ -17,10 +17,8 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory) {
+Status RenderInto(text_template::Output& out, std::string_view path, const config::Config& config,
+                  std::string_view base_directory) {
   // A fresh table per file: functions may keep nothing from one file to the next.
   const text_template::FuncMap functions = BuildFunctionTable();
   Result<std::string> text = ReadWholeFile(ResolvePath(path, base_directory));
@@ -32,21 +30,35 @@ Status renderTemplate(std::string& out, std::string_view path, const config::Con
   return Ok();
 }
 
+}  // namespace
+
+Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
+                      std::string_view base_directory) {
+  text_template::Output output;
+  Status rendered = RenderInto(output, path, config, base_directory);
+  output.AppendTo(out);
+  return rendered;
+}
+
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
                                  std::string_view base_directory) {
   Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
   if (!paths) return paths.error().Wrap("unable to load template files: ");
-  std::string stream;
+  // Rendered into chunks and copied once into a stream of the final size.
+  text_template::Output output;
+  bool first = true;
   for (const std::string& path : *paths) {
     if (!shouldRender(path, include, exclude)) continue;
     log::Debug("Processing template file: ", path);
-    Status rendered = renderTemplate(stream, path, config, base_directory);
+    if (!first) output.Append(kSeparator);
+    first = false;
+    Status rendered = RenderInto(output, path, config, base_directory);
     if (!rendered) return rendered.error().Wrap("unable to render template " + path + ": ");
-    stream += kSeparator;
   }
-  if (stream.ends_with(kSeparator)) stream.resize(stream.size() - kSeparator.size());
-  stream += '\n';
+  output.Append('\n');
+  std::string stream;
+  output.AppendTo(stream);
   return stream;
 }
 
