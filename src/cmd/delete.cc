@@ -37,12 +37,22 @@ class Deleter {
 
   Status Delete(const Result<std::string>& stream) const {
     if (!stream) return stream.error();
-    Status deleted = cluster::KubectlDelete(*stream, options_.dryRun, options_.printYaml, options_.verbosity);
+    const std::string_view whole = *stream;
+    return Pipe(cluster::ManifestPieces(&whole, 1));
+  }
+  Status Delete(const Result<text_template::Output>& stream) const {
+    if (!stream) return stream.error();
+    return Pipe(stream->pieces());
+  }
+
+ private:
+  Status Pipe(cluster::ManifestPieces manifest) const {
+    Status deleted =
+        cluster::KubectlDelete(manifest, options_.dryRun, options_.printYaml, options_.verbosity);
     if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
     return Ok();
   }
 
- private:
   const DeleteOptions& options_;
 };
 

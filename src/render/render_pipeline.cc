@@ -40,12 +40,12 @@ Status renderTemplate(std::string& out, std::string_view path, const config::Con
   return rendered;
 }
 
-Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
-                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory) {
+Result<text_template::Output> BuildManifest(std::string_view directory,
+                                            const std::vector<std::string>& include,
+                                            const std::vector<std::string>& exclude,
+                                            const config::Config& config, std::string_view base_directory) {
   Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
   if (!paths) return paths.error().Wrap("unable to load template files: ");
-  // Rendered into chunks and copied once into a stream of the final size.
   text_template::Output output;
   bool first = true;
   for (const std::string& path : *paths) {
@@ -57,8 +57,16 @@ Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<s
     if (!rendered) return rendered.error().Wrap("unable to render template " + path + ": ");
   }
   output.Append('\n');
+  return output;
+}
+
+Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
+                                 const std::vector<std::string>& exclude, const config::Config& config,
+                                 std::string_view base_directory) {
+  Result<text_template::Output> output = BuildManifest(directory, include, exclude, config, base_directory);
+  if (!output) return output.error();
   std::string stream;
-  output.AppendTo(stream);
+  output->AppendTo(stream);
   return stream;
 }
 
