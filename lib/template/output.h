@@ -25,7 +25,9 @@ class Output {
   void Append(char c) { Append(std::string_view(&c, 1)); }
   // text must stay unchanged for as long as this output is read.
   void AppendStable(std::string_view text);
-  void KeepAlive(std::shared_ptr<const void> owner) { owners_.push_back(std::move(owner)); }
+  void KeepAlive(std::shared_ptr<const void> owner) {
+    if (owners_.empty() || owners_.back() != owner) owners_.push_back(std::move(owner));
+  }
 
   size_t size() const { return size_; }
   const std::vector<std::string_view>& pieces() const { return pieces_; }
