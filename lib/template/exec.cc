@@ -114,7 +114,7 @@ Value NilOf(const ParamType& t) {
 
 class Executor {
  public:
-  Executor(const TemplateSet& set, std::string& out) : set_(set), out_(out) {}
+  Executor(const TemplateSet& set, Output& out) : set_(set), out_(out) {}
 
   void Run(const Tree& tree, const Value& data) {
     tree_ = &tree;
@@ -156,7 +156,7 @@ class Executor {
   // ----- walking -----
   Flow Walk(const Value& dot, const Node* node) {
     switch (node->type) {
-      case NodeType::kText: out_ += static_cast<const TextNode*>(node)->text; return Flow::kNormal;
+      case NodeType::kText: out_.AppendStable(static_cast<const TextNode*>(node)->text); return Flow::kNormal;
       case NodeType::kAction: {
         const auto* action = static_cast<const ActionNode*>(node);
         Value v = EvalPipeline(dot, action->pipe);
@@ -767,26 +767,32 @@ class Executor {
   [[gnu::noinline]] void PrintValue(const Node* n, const Value& v) {
     At(n);
     if (!v.valid()) {
-      out_ += "<no value>";
+      out_.Append("<no value>");
       return;
     }
     if (v.kind() == Kind::kFunc && !v.is_optional())
       Errorf("can't print " + n->String() + " of type " + TypeString(v));
     if (v.is_optional() && !v.is_absent()) {
       Value target[] = {v.Target()};
-      AppendSprint(out_, target);
+      Print(target);
       return;
     }
     if (!v.is_optional() && v.kind() == Kind::kString) {
-      out_ += v.as_string();
+      out_.Append(v.as_string());
       return;
     }
     Value one[] = {v};
-    AppendSprint(out_, one);
+    Print(one);
+  }
+  void Print(std::span<const Value> values) {
+    printed_.clear();
+    AppendSprint(printed_, values);
+    out_.Append(printed_);
   }
 
   const TemplateSet& set_;
-  std::string& out_;
+  Output& out_;
+  std::string printed_;  // reused for the printed form of values
   const Tree* tree_ = nullptr;
   const Node* node_ = nullptr;
   std::vector<Variable> vars_;
@@ -795,7 +801,7 @@ class Executor {
 
 }  // namespace
 
-Status ExecuteTree(const TemplateSet& set, const Tree& tree, std::string& out, const Value& data) {
+Status ExecuteTree(const TemplateSet& set, const Tree& tree, Output& out, const Value& data) {
   try {
     Executor(set, out).Run(tree, data);
   } catch (const ExecFailure& failure) {

@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "node.h"
+#include "output.h"
 #include "value.h"
 
 namespace text_template {
@@ -15,7 +16,8 @@ namespace text_template {
 // AddressSanitizer (checked by the tests).
 constexpr int kMaxExecDepth = 1000;
 
-// Executes `tree` of `set` with `data` as dot, appending output to `out`.
-Status ExecuteTree(const TemplateSet& set, const Tree& tree, std::string& out, const Value& data);
+// Executes `tree` of `set` with `data` as dot, appending output to `out`;
+// the output may refer to the set's text.
+Status ExecuteTree(const TemplateSet& set, const Tree& tree, Output& out, const Value& data);
 
 }  // namespace text_template

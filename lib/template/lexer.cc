@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "go_quote.h"
 
@@ -97,7 +98,7 @@ class Lexer {
     return r;
   }
   void Emit(ItemType type) {
-    items_.push_back(Item{type, start_, std::string(input_.substr(start_, pos_ - start_)), start_line_});
+    items_.push_back(Item{type, start_, input_.substr(start_, pos_ - start_), start_line_, {}});
     start_ = pos_;
     start_line_ = line_;
   }
@@ -106,8 +107,13 @@ class Lexer {
     start_line_ = line_;
   }
   void Skip(size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      if (input_[pos_ + i] == '\n') ++line_;
+    // Long texts are skipped whole: count their lines with memchr.
+    const char* at = input_.data() + pos_;
+    const char* const end = at + n;
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr) {
+      ++line_;
+      ++at;
+    }
     pos_ += n;
   }
   bool Accept(std::string_view valid) {
@@ -121,7 +127,7 @@ class Lexer {
     }
   }
   State Error(std::string message) {
-    items_.push_back(Item{ItemType::kError, start_, std::move(message), start_line_});
+    items_.push_back(Item{ItemType::kError, start_, {}, start_line_, std::move(message)});
     return State::kStop;
   }
   bool AtTerminator() {
@@ -166,8 +172,8 @@ class Lexer {
       trim = RightTrimLength(input_.substr(start_, pos_ - start_));
     }
     if (pos_ - trim > start_) {
-      items_.push_back(Item{ItemType::kText, start_, std::string(input_.substr(start_, pos_ - trim - start_)),
-                            start_line_});
+      items_.push_back(
+          Item{ItemType::kText, start_, input_.substr(start_, pos_ - trim - start_), start_line_, {}});
     }
     Ignore();
     return LexLeftDelim();
@@ -421,10 +427,10 @@ class Lexer {
 std::string DescribeItem(const Item& item) {
   switch (item.type) {
     case ItemType::kEOF: return "EOF";
-    case ItemType::kError: return item.text;
+    case ItemType::kError: return item.message;
     default: break;
   }
-  if (item.type > ItemType::kKeyword) return "<" + item.text + ">";
+  if (item.type > ItemType::kKeyword) return "<" + std::string(item.text) + ">";
   if (CountRunes(item.text) > 10) return GoQuote(TruncateRunes(item.text, 10)) + "...";
   return GoQuote(item.text);
 }

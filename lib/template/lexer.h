@@ -46,9 +46,10 @@ enum class ItemType {
 
 struct Item {
   ItemType type;
-  size_t pos;  // byte offset in the input
-  std::string text;
-  int line;  // line of the item's start
+  size_t pos;             // byte offset in the input
+  std::string_view text;  // a view into the input, which must outlive the items
+  int line;               // line of the item's start
+  std::string message;    // the reason of a kError item
 };
 
 // "EOF", the message of an error, "<keyword>" or the quoted text (cut after
@@ -56,7 +57,7 @@ struct Item {
 std::string DescribeItem(const Item& item);
 
 // Splits a template into items. Lexing stops at the first error item; the
-// last item is always kEOF or kError.
+// last item is always kEOF or kError. The items view into input.
 std::vector<Item> Lex(std::string_view input);
 
 }  // namespace text_template

@@ -12,7 +12,9 @@ std::string Describe(const std::vector<Item>& items) {
   std::string s;
   for (const Item& item : items) {
     if (!s.empty()) s += ' ';
-    s += std::to_string(static_cast<int>(item.type)) + ":" + item.text + "@" + std::to_string(item.line);
+    s += std::to_string(static_cast<int>(item.type)) + ":";
+    s += item.type == ItemType::kError ? std::string_view(item.message) : item.text;
+    s += "@" + std::to_string(item.line);
   }
   return s;
 }

@@ -69,9 +69,9 @@ struct ListNode : Node {
 };
 
 struct TextNode : Node {
-  TextNode(size_t p, std::string t) : Node(NodeType::kText, p), text(std::move(t)) {}
+  TextNode(size_t p, std::string_view t) : Node(NodeType::kText, p), text(t) {}
   void WriteTo(std::string& out) const override { out += text; }
-  std::string text;
+  std::string_view text;  // a view into the template set's text
 };
 
 struct VariableNode;

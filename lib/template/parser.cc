@@ -104,9 +104,9 @@ class Parser {
       std::string extra;
       if (action_line_ != 0 && action_line_ != item.line) {
         extra = " in action started at " + set_.name + ":" + std::to_string(action_line_);
-        if (item.text.ends_with(" action")) extra = extra.substr(std::string_view(" in action").size());
+        if (item.message.ends_with(" action")) extra = extra.substr(std::string_view(" in action").size());
       }
-      Errorf(item.text + extra);
+      Errorf(item.message + extra);
     }
     Errorf("unexpected " + DescribeItem(item) + " in " + context);
   }
@@ -288,14 +288,14 @@ class Parser {
       if (next.type == ItemType::kAssign || next.type == ItemType::kDeclare) {
         pipe->is_assign = next.type == ItemType::kAssign;
         NextNonSpace();
-        pipe->decl.push_back(set_.New<VariableNode>(v.pos, std::vector<std::string>{v.text}));
-        vars_.push_back(v.text);
+        pipe->decl.push_back(set_.New<VariableNode>(v.pos, std::vector<std::string>{std::string(v.text)}));
+        vars_.emplace_back(v.text);
         break;
       }
       if (next.type == ItemType::kChar && next.text == ",") {
         NextNonSpace();
-        pipe->decl.push_back(set_.New<VariableNode>(v.pos, std::vector<std::string>{v.text}));
-        vars_.push_back(v.text);
+        pipe->decl.push_back(set_.New<VariableNode>(v.pos, std::vector<std::string>{std::string(v.text)}));
+        vars_.emplace_back(v.text);
         if (context == "range" && pipe->decl.size() < 2) {
           ItemType t = PeekNonSpace().type;
           if (t == ItemType::kVariable || t == ItemType::kRightDelim || t == ItemType::kRightParen) continue;
@@ -370,7 +370,7 @@ class Parser {
     if (node == nullptr) return nullptr;
     if (Peek().type == ItemType::kField) {
       ChainNode* chain = set_.New<ChainNode>(Peek().pos, node);
-      while (Peek().type == ItemType::kField) chain->field.push_back(Next().text.substr(1));
+      while (Peek().type == ItemType::kField) chain->field.emplace_back(Next().text.substr(1));
       switch (node->type) {
         case NodeType::kField: {
           std::string text = chain->String();
@@ -392,7 +392,7 @@ class Parser {
     const Item& item = NextNonSpace();
     switch (item.type) {
       case ItemType::kIdentifier: {
-        auto* id = set_.New<IdentifierNode>(item.pos, item.text);
+        auto* id = set_.New<IdentifierNode>(item.pos, std::string(item.text));
         id->builtin = FindBuiltin(item.text);
         if (id->builtin == Builtin::kNone) {
           id->function = funcs_.Find(item.text);
@@ -409,13 +409,12 @@ class Parser {
         }
         return v;
       }
-      case ItemType::kField:
-        return set_.New<FieldNode>(item.pos, Split(std::string_view(item.text).substr(1), '.'));
+      case ItemType::kField: return set_.New<FieldNode>(item.pos, Split(item.text.substr(1), '.'));
       case ItemType::kBool: return set_.New<BoolNode>(item.pos, item.text == "true");
       case ItemType::kCharConstant:
       case ItemType::kComplex:
       case ItemType::kNumber: {
-        auto* n = set_.New<NumberNode>(item.pos, item.text);
+        auto* n = set_.New<NumberNode>(item.pos, std::string(item.text));
         std::string error =
             ParseNumberNode(*n, item.type == ItemType::kCharConstant, item.type == ItemType::kComplex);
         if (!error.empty()) Errorf(error);
@@ -426,7 +425,7 @@ class Parser {
       case ItemType::kRawString: {
         std::string text;
         if (!GoUnquote(item.text, text)) Errorf("invalid syntax");
-        return set_.New<StringNode>(item.pos, item.text, std::move(text));
+        return set_.New<StringNode>(item.pos, std::string(item.text), std::move(text));
       }
       default: Backup(); return nullptr;
     }

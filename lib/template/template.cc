@@ -7,20 +7,32 @@
 namespace text_template {
 
 Result<Template> Template::Parse(std::string name, std::string_view text, const FuncMap& funcs) {
+  return ParseOwned(std::move(name), std::string(text), funcs);
+}
+
+Result<Template> Template::ParseOwned(std::string name, std::string text, const FuncMap& funcs) {
   auto set = std::make_shared<TemplateSet>();
   set->name = std::move(name);
-  set->text.assign(text);
+  set->text = std::move(text);
   Status parsed = ParseTemplate(*set, funcs);
   if (!parsed.ok()) return parsed.error();
   return Template(std::move(set));
 }
 
-Status Template::Execute(std::string& out, const Value& data) const {
+Status Template::Execute(Output& out, const Value& data) const {
   auto it = set_->trees.find(set_->name);
   if (it == set_->trees.end() || it->second.root == nullptr) {
     return Error("template: " + set_->name + ": \"" + set_->name + "\" is an incomplete or empty template");
   }
+  out.KeepAlive(set_);
   return ExecuteTree(*set_, it->second, out, data);
+}
+
+Status Template::Execute(std::string& out, const Value& data) const {
+  Output output;
+  Status executed = Execute(output, data);
+  output.AppendTo(out);
+  return executed;
 }
 
 const std::string& Template::name() const {

@@ -20,6 +20,7 @@
 
 #include "error.h"
 #include "function.h"
+#include "output.h"
 #include "value.h"
 
 namespace text_template {
@@ -29,8 +30,13 @@ struct TemplateSet;
 class Template {
  public:
   static Result<Template> Parse(std::string name, std::string_view text, const FuncMap& funcs);
+  // Takes the text over instead of copying it.
+  static Result<Template> ParseOwned(std::string name, std::string text, const FuncMap& funcs);
 
   Status Execute(std::string& out, const Value& data) const;
+  // The same into chunks that may refer to the template's text (kept alive
+  // by out): for outputs too large to copy.
+  Status Execute(Output& out, const Value& data) const;
 
   const std::string& name() const;
 

@@ -1,5 +1,7 @@
 #include "cloud/service_account_loaders.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "cloud/service_account_key.h"
@@ -50,6 +52,22 @@ const Account kDiagnostic{
     {"storage.buckets.create", "storage.buckets.list", "storage.objects.create", "storage.objects.list"},
     "failed to validate diagnostic collector service account: "};
 
+// The Secret's text of a key. Templates encode the same key once per
+// environment, so within one run each key is encoded once.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+std::string EncodedKey(std::string_view key) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> encoded;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto found = encoded.find(key);
+  if (found == encoded.end()) found = encoded.emplace(key, text::Base64Encode(key)).first;
+  return found->second;
+}
+
 const ServiceAccountLoaders& DefaultLoaders() {
   static const ServiceAccountLoaders loaders(DefaultClientOptions());
   return loaders;
@@ -68,7 +86,7 @@ Result<std::string> Load(const ClientOptions& options, const Account& account, c
   client.config.Permissions.assign(account.permissions.begin(), account.permissions.end());
   client.config.Strict = strict;
   if (Status checked = client.validateSAPermissions(); !checked) return checked.error().Wrap(account.failure);
-  return text::Base64Encode(key);
+  return EncodedKey(key);
 }
 
 }  // namespace
@@ -129,7 +147,7 @@ Result<std::string> loadServiceAccount(std::string_view displayName, std::string
     return checked.error().Wrap(std::string(kMessageMarker) + std::string(displayName) +
                                 " service account json key is invalid: ");
   }
-  return text::Base64Encode(key);
+  return EncodedKey(key);
 }
 
 Result<std::string> loadCassandraServiceAccount(std::string_view key) {
@@ -138,7 +156,7 @@ Result<std::string> loadCassandraServiceAccount(std::string_view key) {
     return checked.error().Wrap(std::string(kMessageMarker) +
                                 "cassandra service account json key is invalid: ");
   }
-  return text::Base64Encode(key);
+  return EncodedKey(key);
 }
 
 Result<std::string> loadLoggerServiceAccount(std::string_view projectID, std::string_view key, bool strict) {

@@ -45,9 +45,13 @@ Error DescribeFailure(const ClientWords& words, const RunFailure& failure) {
   return failure.cause.Wrap(context);
 }
 
-Status PrintYaml(std::string_view manifest) {
+Status PrintYaml(ManifestPieces manifest) {
   if (!log::WriteStdout(manifest) || !log::WriteStdout("\n")) return Error("unable to print yaml config");
   return Ok();
+}
+
+ManifestPieces OnePiece(const std::string_view& manifest) {
+  return ManifestPieces(&manifest, 1);
 }
 
 bool Contains(std::string_view line, std::string_view part) {
@@ -65,7 +69,7 @@ bool IsBlank(std::string_view line) {
 // the tolerance filters mark the run as tolerated, and decides the outcome. A
 // failing child is accepted only when something was tolerated and nothing
 // else on its error stream reported a problem.
-Status RunStreaming(const ClientWords& words, const std::vector<std::string>& argv, std::string_view manifest,
+Status RunStreaming(const ClientWords& words, const std::vector<std::string>& argv, ManifestPieces manifest,
                     std::string_view dryRun, bool tolerate_not_found_errors) {
   bool tolerated = false;
   bool other_errors = false;
@@ -106,7 +110,7 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
 }
 
 // The internal runner behind the kubectl wrappers.
-Status kubectlExec(std::vector<std::string> args, std::string_view manifest, std::string_view dryRun,
+Status kubectlExec(std::vector<std::string> args, ManifestPieces manifest, std::string_view dryRun,
                    bool printYaml, bool validate) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
@@ -147,17 +151,26 @@ Result<std::string_view> DryRunMode(std::string_view dryRun) {
 
 Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
                     int verbosity) {
+  return KubectlApply(OnePiece(manifest), dryRun, printYaml, validate, verbosity);
+}
+
+Status KubectlApply(ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
+                    int verbosity) {
   return kubectlExec({"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml, validate);
 }
 
 Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
                                    bool validate, int verbosity) {
   if (!dryRun.empty()) return KubectlApply(manifest, dryRun, printYaml, validate, verbosity);
-  return kubectlExec({"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)}, manifest,
-                     dryRun, printYaml, validate);
+  return kubectlExec({"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)},
+                     OnePiece(manifest), dryRun, printYaml, validate);
 }
 
 Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity) {
+  return KubectlDelete(OnePiece(manifest), dryRun, printYaml, verbosity);
+}
+
+Status KubectlDelete(ManifestPieces manifest, std::string_view dryRun, bool printYaml, int verbosity) {
   return kubectlExec({"delete", "--ignore-not-found", VerbosityArgument(verbosity)}, manifest, dryRun,
                      printYaml, true);
 }
@@ -165,7 +178,7 @@ Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool pr
 Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
               bool printYaml) {
   if (printYaml) {
-    if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
+    if (Status printed = PrintYaml(OnePiece(manifest)); !printed.ok()) return printed;
   }
   std::vector<std::string> argv;
   argv.reserve(args.size() + 5);
@@ -182,7 +195,7 @@ Status OCExec(const std::vector<std::string>& args, std::string_view manifest, s
     argv.emplace_back("-f");
     argv.emplace_back("-");
   }
-  return RunStreaming(kOcWords, argv, manifest, dryRun, deletes);
+  return RunStreaming(kOcWords, argv, OnePiece(manifest), dryRun, deletes);
 }
 
 KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,13 @@ Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view d
 
 // Pipes a manifest stream into `kubectl delete --ignore-not-found`.
 Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity);
+
+// A manifest stream held in pieces, printed and piped in order without
+// being joined first.
+using ManifestPieces = std::span<const std::string_view>;
+Status KubectlApply(ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
+                    int verbosity);
+Status KubectlDelete(ManifestPieces manifest, std::string_view dryRun, bool printYaml, int verbosity);
 
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
 // or "delete"). Objects that are already gone do not fail a delete.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -223,8 +224,9 @@ struct Source {
 // becomes readable once it has finished, well or not.
 class InputWriter {
  public:
-  InputWriter(Fd input_fd, std::string_view input) : fd_(std::move(input_fd)), input_(input) {
-    if (input_.empty()) {
+  InputWriter(Fd input_fd, std::span<const std::string_view> input)
+      : fd_(std::move(input_fd)), input_(input) {
+    if (std::all_of(input_.begin(), input_.end(), [](std::string_view piece) { return piece.empty(); })) {
       Close();
       return;
     }
@@ -258,17 +260,11 @@ class InputWriter {
 
  private:
   void Write() {
-    while (!input_.empty()) {
-      const ssize_t written = ::write(fd_.get(), input_.data(), input_.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        if (error == EPIPE) TakeOwnSigpipe();
-        failure_ = RunFailure{RunStep::kWriteInput, Error("write |1: " + ErrnoText(error))};
-        fd_.Reset();
-        return;
-      }
-      input_.remove_prefix(static_cast<size_t>(written));
+    if (const int error = log::WriteAllPieces(fd_.get(), input_); error != 0) {
+      if (error == EPIPE) TakeOwnSigpipe();
+      failure_ = RunFailure{RunStep::kWriteInput, Error("write |1: " + ErrnoText(error))};
+      fd_.Reset();
+      return;
     }
     Close();
   }
@@ -292,7 +288,7 @@ class InputWriter {
   }
 
   Fd fd_;
-  std::string_view input_;
+  std::span<const std::string_view> input_;
   Fd done_;
   RunOutcome failure_;
   std::thread thread_;
@@ -445,6 +441,11 @@ class LineEcho {
 }  // namespace
 
 EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view input,
+                          const LineFilter& stdout_filter, const LineFilter& stderr_filter) {
+  return RunEchoingLines(argv, std::span<const std::string_view>(&input, 1), stdout_filter, stderr_filter);
+}
+
+EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const std::string_view> input,
                           const LineFilter& stdout_filter, const LineFilter& stderr_filter) {
   EchoedRun run;
   Result<Pipe> out_pipe = MakeBulkPipe();

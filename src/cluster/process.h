@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct EchoedRun {
 // back until the output stream ends). Lines are cut by LineSplitter. After a
 // failure to write or close the input nothing more is read or echoed.
 EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view input,
+                          const LineFilter& stdout_filter, const LineFilter& stderr_filter);
+// The same with the input in pieces, written in order with writev.
+EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const std::string_view> input,
                           const LineFilter& stdout_filter, const LineFilter& stderr_filter);
 
 struct CapturedRun {

@@ -82,8 +82,8 @@ Status runApplyVelm(Command& command, const std::vector<std::string>&) {
     if (!removed) return removed;
   }
   log::WriteStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  Status applied = cluster::KubectlApply(*stream, options->dryRun, options->printYaml, /*validate=*/true,
-                                         options->verbosity);
+  Status applied = cluster::KubectlApply(stream->pieces(), options->dryRun, options->printYaml,
+                                         /*validate=*/true, options->verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }

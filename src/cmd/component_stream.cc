@@ -4,10 +4,10 @@
 
 namespace zorvan::cmd {
 
-Result<std::string> ComponentStream(const Selection& selection, config::Config& cfg) {
-  if (!selection.settings.empty()) return render::GetSettingsYaml(selection.settings, cfg);
-  return render::GetVelmComponentsYaml(selection.org, selection.env, selection.allEnvs, selection.datastore,
-                                       selection.telemetry, selection.redis, cfg);
+Result<text_template::Output> ComponentStream(const Selection& selection, config::Config& cfg) {
+  if (!selection.settings.empty()) return render::GetSettingsManifest(selection.settings, cfg);
+  return render::GetVelmComponentsManifest(selection.org, selection.env, selection.allEnvs,
+                                           selection.datastore, selection.telemetry, selection.redis, cfg);
 }
 
 }  // namespace zorvan::cmd

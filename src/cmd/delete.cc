@@ -37,15 +37,22 @@ class Deleter {
 
   Status Delete(const Result<std::string>& stream) const {
     if (!stream) return stream.error();
-    return Delete(*stream);
+    const std::string_view whole = *stream;
+    return Pipe(cluster::ManifestPieces(&whole, 1));
   }
-  Status Delete(const std::string& stream) const {
-    Status deleted = cluster::KubectlDelete(stream, options_.dryRun, options_.printYaml, options_.verbosity);
+  Status Delete(const Result<text_template::Output>& stream) const {
+    if (!stream) return stream.error();
+    return Pipe(stream->pieces());
+  }
+
+ private:
+  Status Pipe(cluster::ManifestPieces manifest) const {
+    Status deleted =
+        cluster::KubectlDelete(manifest, options_.dryRun, options_.printYaml, options_.verbosity);
     if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
     return Ok();
   }
 
- private:
   const DeleteOptions& options_;
 };
 
@@ -106,7 +113,7 @@ Status runDelete(Command& command, const std::vector<std::string>&) {
 
   log::WriteStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
   const Deleter deleter(*options);
-  Status step = deleter.Delete(*stream);
+  Status step = deleter.Delete(stream);
   if (!step || !all) return step;
   return DeleteInitSets(*options, deleter, *cfg);
 }

@@ -14,31 +14,65 @@ uint32_t LineOf(const yaml_mark_t& mark) {
   return static_cast<uint32_t>(mark.line + 1);
 }
 
+// The length of the anchor and tag (and the blanks and comments after them)
+// that an event's text starts with, before the scalar itself.
+size_t PropertiesLength(std::string_view source) {
+  size_t at = 0;
+  while (at < source.size() && (source[at] == '&' || source[at] == '!')) {
+    while (at < source.size() && source[at] != ' ' && source[at] != '\t' && source[at] != '\n' &&
+           source[at] != '\r') {
+      ++at;
+    }
+    while (at < source.size()) {
+      if (source[at] == '#') {
+        while (at < source.size() && source[at] != '\n' && source[at] != '\r') ++at;
+      } else if (source[at] == ' ' || source[at] == '\t' || source[at] == '\n' || source[at] == '\r') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+  }
+  return at;
+}
+
 }  // namespace
 
 Stream::Stream(std::string_view text) : text_(text) {
   std::memset(&event_, 0, sizeof(event_));
   if (text.starts_with("\xEF\xBB\xBF")) bytes_ = 3;  // marks count from past the BOM
-  const bool parser = yaml_parser_initialize(&parser_) != 0;
-  const bool scanner = yaml_parser_initialize(&scanner_) != 0;
-  if (!parser || !scanner) {
+  if (yaml_parser_initialize(&parser_) == 0) {
     error_ = "yaml: unable to initialize the YAML parser";
     done_ = true;
-    scan_done_ = true;
     return;
   }
-  const auto* input = reinterpret_cast<const unsigned char*>(text.data());
-  yaml_parser_set_input_string(&parser_, input, text.size());
-  yaml_parser_set_input_string(&scanner_, input, text.size());
+  yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 Stream::~Stream() {
   if (have_event_) yaml_event_delete(&event_);
   yaml_parser_delete(&parser_);
-  yaml_parser_delete(&scanner_);
+  if (scanner_started_) yaml_parser_delete(&scanner_);
 }
 
 bool Stream::ScanFailsBefore(size_t count) {
+  // Tokens the parser's own scanner has produced were scanned without error.
+  size_t produced = parser_.tokens_parsed;
+  for (const yaml_token_t* token = parser_.tokens.head; token != parser_.tokens.tail; ++token) {
+    if (token->type == YAML_STREAM_END_TOKEN) return false;
+    ++produced;
+  }
+  if (produced >= count) return false;
+  // Otherwise scan from the start; this happens once, when the reading ends.
+  if (!scanner_started_) {
+    scanner_started_ = true;
+    if (yaml_parser_initialize(&scanner_) == 0) {
+      scan_done_ = true;
+      return false;
+    }
+    yaml_parser_set_input_string(&scanner_, reinterpret_cast<const unsigned char*>(text_.data()),
+                                 text_.size());
+  }
   while (!scan_done_ && scanned_ < count) {
     yaml_token_t token;
     if (!yaml_parser_scan(&scanner_, &token)) {
@@ -47,7 +81,6 @@ bool Stream::ScanFailsBefore(size_t count) {
       break;
     }
     if (token.type == YAML_STREAM_END_TOKEN || token.type == YAML_NO_TOKEN) scan_done_ = true;
-    NoteQuestionMark(token);
     yaml_token_delete(&token);
     ++scanned_;
   }
@@ -64,37 +97,25 @@ size_t Stream::ByteOffset(size_t character_index) {
   return std::min(bytes_, text_.size());
 }
 
-void Stream::NoteQuestionMark(const yaml_token_t& token) {
-  switch (token.type) {
-    case YAML_FLOW_SEQUENCE_START_TOKEN:
-    case YAML_FLOW_MAPPING_START_TOKEN:
-      flows_.push_back(Flow{token.type == YAML_FLOW_MAPPING_START_TOKEN, token.start_mark.line});
-      return;
-    case YAML_FLOW_SEQUENCE_END_TOKEN:
-    case YAML_FLOW_MAPPING_END_TOKEN:
-      if (!flows_.empty()) flows_.pop_back();
-      return;
-    case YAML_SCALAR_TOKEN: break;
-    default: return;
-  }
-  if (question_token_ != kNotRecorded || flows_.empty() ||
-      token.data.scalar.style != YAML_PLAIN_SCALAR_STYLE || scanner_.encoding != YAML_UTF8_ENCODING) {
+void Stream::NoteQuestionMark(const yaml_event_t& event) {
+  if (question_token_ != kNotRecorded || open_flows_ == 0 || !collections_.back().flow ||
+      event.data.scalar.style != YAML_PLAIN_SCALAR_STYLE || parser_.encoding != YAML_UTF8_ENCODING) {
     return;
   }
-  const size_t begin = ByteOffset(token.start_mark.index);
-  const size_t end = ByteOffset(token.end_mark.index);
+  const size_t begin = ByteOffset(event.start_mark.index);
+  const size_t end = ByteOffset(event.end_mark.index);
   const std::string_view source = text_.substr(begin, end - begin);
-  const size_t question = source.find('?');
+  const size_t question = source.find('?', PropertiesLength(source));
   if (question == std::string_view::npos) return;
-  size_t line = token.start_mark.line;
+  size_t line = event.start_mark.line;
   for (size_t i = 0; i < question; ++i) {
     if (source[i] == '\n' || (source[i] == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) ++line;
   }
   // The parser names the line where the collection starts, or else that of
   // the "?", counting from 0; the first line goes unnamed.
-  const Flow& flow = flows_.back();
+  const Collection& flow = collections_.back();
   const size_t shown = flow.line != 0 ? flow.line : line;
-  question_token_ = scanned_ + 1;
+  question_token_ = parser_.tokens_parsed;
   question_error_ = "yaml: ";
   if (shown != 0) question_error_ += "line " + std::to_string(shown) + ": ";
   question_error_ += flow.mapping ? "did not find expected ',' or '}'" : "did not find expected ',' or ']'";
@@ -124,6 +145,12 @@ void Stream::Fail(const yaml_parser_t& parser) {
   done_ = true;
 }
 
+bool Stream::ScannerFailsAhead() {
+  if (!ScanFailsBefore(seen_ + 2)) return false;
+  Fail(scanner_);
+  return true;
+}
+
 void Stream::FailAt(uint32_t line, std::string_view message) {
   std::string text = "yaml: ";
   if (line > 1) text += "line " + std::to_string(line) + ": ";
@@ -141,18 +168,22 @@ bool Stream::Next(Item& item) {
     if (done_) return false;
     const bool parsed = yaml_parser_parse(&parser_, &event_) != 0;
     // The token the parser last looked at, and the two after it.
-    const size_t seen = parser_.tokens_parsed + (parser_.token_available ? 1 : 0);
-    if ((parsed || parser_.error == YAML_PARSER_ERROR) && ScanFailsBefore(seen + 2)) {
-      if (parsed) yaml_event_delete(&event_);
-      Fail(scanner_);
-      return false;
-    }
-    if ((parsed || parser_.error == YAML_PARSER_ERROR) && question_token_ != kNotRecorded &&
-        seen > question_token_) {
-      if (parsed) yaml_event_delete(&event_);
-      error_ = question_error_;
-      done_ = true;
-      return false;
+    seen_ = parser_.tokens_parsed + (parser_.token_available ? 1 : 0);
+    if (parsed || parser_.error == YAML_PARSER_ERROR) {
+      const bool question = question_token_ != kNotRecorded && seen_ > question_token_;
+      // Before then, a token error ahead of the parser is one it meets itself.
+      const bool ending = !parsed || event_.type == YAML_DOCUMENT_END_EVENT ||
+                          event_.type == YAML_STREAM_END_EVENT || question;
+      if (ending && ScannerFailsAhead()) {
+        if (parsed) yaml_event_delete(&event_);
+        return false;
+      }
+      if (question) {
+        if (parsed) yaml_event_delete(&event_);
+        error_ = question_error_;
+        done_ = true;
+        return false;
+      }
     }
     if (!parsed) {
       Fail(parser_);
@@ -175,6 +206,7 @@ bool Stream::Next(Item& item) {
         item.value = std::string_view(reinterpret_cast<const char*>(event_.data.scalar.value),
                                       event_.data.scalar.length);
         anchor = View(event_.data.scalar.anchor);
+        NoteQuestionMark(event_);
         break;
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
@@ -183,23 +215,31 @@ bool Stream::Next(Item& item) {
         item.tag = View(sequence ? event_.data.sequence_start.tag : event_.data.mapping_start.tag);
         anchor = View(sequence ? event_.data.sequence_start.anchor : event_.data.mapping_start.anchor);
         if (++depth_ > kMaxDepth) {
-          FailAt(item.line, "exceeded max depth of " + std::to_string(kMaxDepth));
+          if (!ScannerFailsAhead()) FailAt(item.line, "exceeded max depth of " + std::to_string(kMaxDepth));
           return false;
         }
+        const bool flow = sequence ? event_.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                                   : event_.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+        collections_.push_back(Collection{flow, !sequence, event_.start_mark.line});
+        open_flows_ += flow ? 1 : 0;
         break;
       }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
         item.type = ItemType::kEnd;
         --depth_;
+        open_flows_ -= collections_.back().flow ? 1 : 0;
+        collections_.pop_back();
         break;
       case YAML_ALIAS_EVENT: {
         item.type = ItemType::kAlias;
         item.value = View(event_.data.alias.anchor);
         auto found = anchors_.find(std::string(item.value));
         if (found == anchors_.end()) {
-          error_ = "yaml: unknown anchor '" + std::string(item.value) + "' referenced";
-          done_ = true;
+          if (!ScannerFailsAhead()) {
+            error_ = "yaml: unknown anchor '" + std::string(item.value) + "' referenced";
+            done_ = true;
+          }
           return false;
         }
         item.target = found->second;

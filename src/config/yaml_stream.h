@@ -8,8 +8,10 @@
 // Overrides files have always been read by a reader that scans two tokens
 // further ahead than libyaml's parser asks for, so a token error just past
 // the point reached (even past the end of the first document) ends the
-// reading there. A second libyaml scanner runs that far ahead of the parser
-// to find such errors in time.
+// reading there. Up to then such an error is one the parser meets itself a
+// little later, with the same message; where the reading ends, a second
+// libyaml scanner looks ahead, from the start, unless the parser's own has
+// already scanned that far.
 
 #include <yaml.h>
 
@@ -79,26 +81,32 @@ class Stream {
   void FailAt(uint32_t line, std::string_view message);
   size_t Record(const Item& item);
 
-  // Whether the scanner fails before it has produced `count` tokens.
+  // Whether scanning fails before `count` tokens have been produced.
   bool ScanFailsBefore(size_t count);
+  // Fails the reading when scanning fails within two tokens past the parser.
+  bool ScannerFailsAhead();
   // Inside a flow collection our reader ends a plain scalar at its first "?",
   // which then reads as a key indicator where a "," or the collection's end
-  // belongs: the reading fails once the parser reaches that token.
-  void NoteQuestionMark(const yaml_token_t& token);
+  // belongs: the reading fails once the parser looks past that scalar.
+  void NoteQuestionMark(const yaml_event_t& scalar);
   size_t ByteOffset(size_t character_index);
 
   std::string_view text_;
   yaml_parser_t parser_;
+  size_t seen_ = 0;  // tokens the parser has looked at
   yaml_parser_t scanner_;
+  bool scanner_started_ = false;
   size_t scanned_ = 0;  // tokens the scanner has produced
   bool scan_done_ = false;
   bool scan_failed_ = false;
-  struct Flow {
+  struct Collection {
+    bool flow;
     bool mapping;
     size_t line;  // 0-based
   };
-  std::vector<Flow> flows_;            // flow collections the scanner is inside
-  size_t characters_ = 0, bytes_ = 0;  // a position of the scanner, both ways
+  std::vector<Collection> collections_;  // open collections, innermost last
+  size_t open_flows_ = 0;
+  size_t characters_ = 0, bytes_ = 0;  // a position of the parser, both ways
   size_t question_token_ = kNotRecorded;
   std::string question_error_;
   yaml_event_t event_;

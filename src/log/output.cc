@@ -1,8 +1,11 @@
 #include "log/output.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace zorvan::log {
 namespace {
@@ -20,6 +23,39 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+int WriteAllPieces(int fd, std::span<const std::string_view> pieces) {
+  iovec batch[IOV_MAX > 1024 ? 1024 : IOV_MAX];
+  size_t next = 0;   // the first piece not yet in a batch
+  size_t count = 0;  // the entries of batch still to write
+  size_t first = 0;  // the first of them
+  for (;;) {
+    if (first == count) {
+      first = count = 0;
+      for (; next < pieces.size() && count < std::size(batch); ++next) {
+        if (pieces[next].empty()) continue;
+        batch[count++] = iovec{const_cast<char*>(pieces[next].data()), pieces[next].size()};
+      }
+      if (count == 0) return 0;
+    }
+    const ssize_t written = ::writev(fd, batch + first, static_cast<int>(count - first));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // Step over what was written; a partial write leaves an entry cut.
+    size_t left = static_cast<size_t>(written);
+    while (first < count && left >= batch[first].iov_len) left -= batch[first++].iov_len;
+    if (left > 0) {
+      batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + left;
+      batch[first].iov_len -= left;
+    }
+  }
+}
+
+bool WriteStdout(std::span<const std::string_view> pieces) {
+  return WriteAllPieces(STDOUT_FILENO, pieces) == 0;
+}
 
 bool WriteStdout(std::string_view text) {
   return WriteAll(STDOUT_FILENO, text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace zorvan::log {
@@ -9,5 +10,11 @@ namespace zorvan::log {
 // when the stream cannot take the text.
 bool WriteStdout(std::string_view text);
 bool WriteStderr(std::string_view text);
+// The pieces of one text, in order.
+bool WriteStdout(std::span<const std::string_view> pieces);
+
+// Writes the pieces, in order and whole, to fd with as few system calls as
+// it can (writev). Returns 0, or the errno of the write that failed.
+int WriteAllPieces(int fd, std::span<const std::string_view> pieces);
 
 }  // namespace zorvan::log

@@ -17,36 +17,56 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory) {
+Status RenderInto(text_template::Output& out, std::string_view path, const config::Config& config,
+                  std::string_view base_directory) {
   // A fresh table per file: functions may keep nothing from one file to the next.
   const text_template::FuncMap functions = BuildFunctionTable();
   Result<std::string> text = ReadWholeFile(ResolvePath(path, base_directory));
   if (!text) return text.error();
-  auto parsed = text_template::Template::Parse(std::string(BaseName(path)), *text, functions);
+  auto parsed = text_template::Template::ParseOwned(std::string(BaseName(path)), std::move(*text), functions);
   if (!parsed) return Error(parsed.error().message());
   auto executed = parsed->Execute(out, ConfigValue(config));
   if (!executed) return Error(executed.error().message());
   return Ok();
 }
 
-Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
-                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory) {
+}  // namespace
+
+Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
+                      std::string_view base_directory) {
+  text_template::Output output;
+  Status rendered = RenderInto(output, path, config, base_directory);
+  output.AppendTo(out);
+  return rendered;
+}
+
+Result<text_template::Output> BuildManifest(std::string_view directory,
+                                            const std::vector<std::string>& include,
+                                            const std::vector<std::string>& exclude,
+                                            const config::Config& config, std::string_view base_directory) {
   Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
   if (!paths) return paths.error().Wrap("unable to load template files: ");
-  std::string stream;
+  text_template::Output output;
+  bool first = true;
   for (const std::string& path : *paths) {
     if (!shouldRender(path, include, exclude)) continue;
     log::Debug("Processing template file: ", path);
-    Status rendered = renderTemplate(stream, path, config, base_directory);
+    if (!first) output.Append(kSeparator);
+    first = false;
+    Status rendered = RenderInto(output, path, config, base_directory);
     if (!rendered) return rendered.error().Wrap("unable to render template " + path + ": ");
-    stream += kSeparator;
   }
-  if (stream.ends_with(kSeparator)) stream.resize(stream.size() - kSeparator.size());
-  stream += '\n';
+  output.Append('\n');
+  return output;
+}
+
+Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
+                                 const std::vector<std::string>& exclude, const config::Config& config,
+                                 std::string_view base_directory) {
+  Result<text_template::Output> output = BuildManifest(directory, include, exclude, config, base_directory);
+  if (!output) return output.error();
+  std::string stream;
+  output->AppendTo(stream);
   return stream;
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "result/result.h"
+#include "template/output.h"
 
 namespace zorvan::render {
 
@@ -16,6 +17,13 @@ namespace zorvan::render {
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
                                  std::string_view base_directory = {});
+
+// The same stream in pieces, to be written without being joined first.
+Result<text_template::Output> BuildManifest(std::string_view directory,
+                                            const std::vector<std::string>& include,
+                                            const std::vector<std::string>& exclude,
+                                            const config::Config& config,
+                                            std::string_view base_directory = {});
 
 // Parses the template file at path and appends its output for config to out.
 Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,

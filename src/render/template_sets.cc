@@ -13,12 +13,27 @@ constexpr std::string_view kComponentsDirectory = "templates";
 constexpr std::string_view kOpenShiftDirectory = "plugins/open-shift";
 constexpr std::string_view kDiagnosticDirectory = "plugins/diagnostic";
 
+Result<text_template::Output> BuildSetManifest(std::string_view directory,
+                                               const std::vector<std::string>& include,
+                                               const std::vector<std::string>& exclude,
+                                               const config::Config& config,
+                                               std::string_view base_directory) {
+  Result<text_template::Output> stream = BuildManifest(directory, include, exclude, config, base_directory);
+  if (!stream) return stream.error().Wrap("unable to build k8s yaml config: ");
+  return stream;
+}
+
+Result<std::string> Joined(Result<text_template::Output> manifest) {
+  if (!manifest) return manifest.error();
+  std::string stream;
+  manifest->AppendTo(stream);
+  return stream;
+}
+
 Result<std::string> BuildSet(std::string_view directory, const std::vector<std::string>& include,
                              const std::vector<std::string>& exclude, const config::Config& config,
                              std::string_view base_directory) {
-  Result<std::string> stream = BuildK8SYaml(directory, include, exclude, config, base_directory);
-  if (!stream) return stream.error().Wrap("unable to build k8s yaml config: ");
-  return stream;
+  return Joined(BuildSetManifest(directory, include, exclude, config, base_directory));
 }
 
 // Whether the text's first line that is neither blank nor a comment is a
@@ -69,9 +84,10 @@ Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
   return BuildSet(kComponentsDirectory, include, exclude, config, base_directory);
 }
 
-Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
-                                          bool telemetry, bool redis, config::Config& config,
-                                          std::string_view base_directory) {
+Result<text_template::Output> GetVelmComponentsManifest(bool org, std::string_view env_name, bool all_envs,
+                                                        bool datastore, bool telemetry, bool redis,
+                                                        config::Config& config,
+                                                        std::string_view base_directory) {
   std::vector<std::string> include;
   if (all_envs) {
     include.emplace_back("zorvan-environments");
@@ -91,12 +107,25 @@ Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, b
   if (datastore) include.emplace_back("zorvan-datastore");
   if (telemetry) include.emplace_back("zorvan-telemetries");
   if (redis) include.emplace_back("zorvan-redis");
-  return BuildSet(kComponentsDirectory, include, {"init", "peerauthentication"}, config, base_directory);
+  return BuildSetManifest(kComponentsDirectory, include, {"init", "peerauthentication"}, config,
+                          base_directory);
+}
+
+Result<text_template::Output> GetSettingsManifest(std::string_view settings, const config::Config& config,
+                                                  std::string_view base_directory) {
+  return BuildSetManifest(kComponentsDirectory, {std::string(settings)}, {}, config, base_directory);
+}
+
+Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
+                                          bool telemetry, bool redis, config::Config& config,
+                                          std::string_view base_directory) {
+  return Joined(GetVelmComponentsManifest(org, env_name, all_envs, datastore, telemetry, redis, config,
+                                          base_directory));
 }
 
 Result<std::string> GetSettingsYaml(std::string_view settings, const config::Config& config,
                                     std::string_view base_directory) {
-  return BuildSet(kComponentsDirectory, {std::string(settings)}, {}, config, base_directory);
+  return Joined(GetSettingsManifest(settings, config, base_directory));
 }
 
 Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory) {

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "result/result.h"
+#include "template/output.h"
 
 namespace zorvan::render {
 
@@ -41,6 +42,15 @@ Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_
 // Two manifest streams as one. A separator line is put between them when the
 // first holds documents and the second does not begin with one of its own,
 // so the last document of one and the first of the other never merge.
+// The component streams in pieces, for apply and delete to write without
+// joining them first.
+Result<text_template::Output> GetVelmComponentsManifest(bool org, std::string_view env_name, bool all_envs,
+                                                        bool datastore, bool telemetry, bool redis,
+                                                        config::Config& config,
+                                                        std::string_view base_directory = {});
+Result<text_template::Output> GetSettingsManifest(std::string_view settings, const config::Config& config,
+                                                  std::string_view base_directory = {});
+
 std::string JoinManifestStreams(std::string first, std::string_view second);
 
 }  // namespace zorvan::render
