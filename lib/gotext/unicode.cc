@@ -73,16 +73,17 @@ Category CategoryOf(Rune r) {
 }
 
 bool IsGraphic(Rune r) {
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
   return Between(CategoryOf(r), Category::kLu, Category::kZs);
 }
 
 bool IsPrint(Rune r) {
-  if (r == ' ') return true;
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
   return Between(CategoryOf(r), Category::kLu, Category::kSo);
 }
 
 bool IsSpace(Rune r) {
-  if (r >= 0x09 && r <= 0x0D) return true;
+  if (r < 0x80) return (r >= 0x09 && r <= 0x0D) || r == ' ';
   if (r == 0x85) return true;
   return Between(CategoryOf(r), Category::kZs, Category::kZp);
 }
