@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gotext/unicode.h"
+
 namespace gotext {
 namespace {
 
@@ -34,6 +36,33 @@ TEST(QuoteTest, QuotesEveryClassOfCodePoint) {
     std::string back;
     ASSERT_TRUE(Unquote(c.quoted, back)) << c.quoted;
     EXPECT_EQ(back, c.text);
+  }
+}
+
+// Every code point: kept when printable, otherwise the shortest escape; the
+// rune form agrees with the text form.
+TEST(QuoteTest, EveryCodePointQuotesByItsPrintability) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (Rune r = 0; r <= kMaxRune; ++r) {
+    if (!IsValidRune(r)) continue;
+    std::string text;
+    AppendRune(text, r);
+    std::string want;
+    if (r == '"' || r == '\\') {
+      want = "\\" + text;
+    } else if (IsPrint(r)) {
+      want = text;
+    } else if (r < 0x20 || r == 0x7F) {
+      continue;  // the named and \x escapes, checked above
+    } else {
+      const int digits = r < 0x10000 ? 4 : 8;
+      want = r < 0x10000 ? "\\u" : "\\U";
+      for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) want += kHex[(r >> shift) & 0xF];
+    }
+    ASSERT_EQ(Quote(text), "\"" + want + "\"") << r;
+    std::string rune;
+    AppendQuotedRune(rune, r);
+    ASSERT_EQ(rune, r == '"' ? "'\"'" : r == '\'' ? R"('\'')" : "'" + want + "'") << r;
   }
 }
 
