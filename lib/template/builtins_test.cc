@@ -186,6 +186,7 @@ const ReferenceCase kCases[] = {
     {"{{html nil}}|{{js .M.zz}}|{{urlquery .M.zz 1}}|{{html .Img}}|{{html .Opt 1}}|{{html .NoImg}}|{{js "
      "(index .Envs 0).Poll}}",
      "&lt;no value&gt;|\\u003Cno value\\u003E|%3Cno+value%3E1|{iu it}|false 1|&lt;nil&gt;|7", ""},
+    {"{{js \"a\\u180eb\\u202fc\\u00e9\"}}", "a\\u180Eb\\u202Fc\u00e9", ""},
     {"{{js \"a\\xffb\"}}",
      "a\xff"
      "b",

@@ -247,12 +247,20 @@ class Executor {
       }
       case Kind::kMap: {
         if (v.object() == nullptr) break;
-        v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value& elem) {
-          iterated = true;
-          Value e = elem;
-          if (v.owner() && !e.owner()) e = std::move(e).KeepAlive(v.owner());
-          return one(Value::String(key), e) != Flow::kBreak;
+        // The keys are taken once, sorted, before the first iteration: entries
+        // added by the loop body are not visited, as in the reference.
+        std::vector<std::string> keys;
+        keys.reserve(v.map_type()->Size(v.object()));
+        v.map_type()->ForEachSorted(v.object(), [&](std::string_view key, const Value&) {
+          keys.emplace_back(key);
+          return true;
         });
+        for (const std::string& key : keys) {
+          iterated = true;
+          Value e = v.map_type()->Lookup(v.object(), key);
+          if (v.owner() && !e.owner()) e = std::move(e).KeepAlive(v.owner());
+          if (one(Value::String(key), e) == Flow::kBreak) break;
+        }
         break;
       }
       case Kind::kInvalid: break;
@@ -263,12 +271,14 @@ class Executor {
         Errorf("range can't iterate over " + text);
       }
     }
+    Flow flow = Flow::kNormal;
     if (!iterated && node->else_list != nullptr) {
       vars_.resize(mark);
-      Walk(dot, node->else_list);
+      // A break there ends this range; a continue belongs to the enclosing one.
+      if (Walk(dot, node->else_list) == Flow::kContinue) flow = Flow::kContinue;
     }
     vars_.resize(outer);
-    return Flow::kNormal;
+    return flow;
   }
 
   [[gnu::noinline]] void WalkTemplate(const Value& dot, const TemplateNode* node) {
@@ -752,8 +762,7 @@ class Executor {
       Errorf("invalid value; expected " + t.Name());
     }
     if (t.is_any() || MatchesParam(value, t)) return value;
-    const bool same_kind =
-        t.any_integer ? value.is_integer() : value.kind() == t.kind && value.type() == t.type;
+    const bool same_kind = value.kind() == t.kind && value.type() == t.type;
     if (value.is_optional() && same_kind && !t.optional) {
       if (value.is_absent()) Errorf("dereference of nil pointer of type " + t.Name());
       return value.Target();

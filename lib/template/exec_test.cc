@@ -69,6 +69,13 @@ const ReferenceCase kCases[] = {
     {"{{range .Envs}}{{if eq .Name \"dev\"}}{{continue}}{{end}}{{.Name}}{{break}}{{end}}{{range "
      ".List}}{{.}}{{else}}empty{{end}}{{range .M.none}}x{{else}}none{{end}}",
      "testxynone", ""},
+    // A continue in the else branch of an inner range belongs to the outer range; a break ends the inner.
+    {"{{range .Envs}}<{{range $.M.none}}x{{else}}e{{continue}}E{{end}}{{.Name}}>{{end}}", "<e<e", ""},
+    {"{{range .Envs}}<{{range $.M.none}}x{{else}}e{{break}}E{{end}}{{.Name}}>{{end}}", "<edev><etest>", ""},
+    // A map grown inside its own range shows the new keys only afterwards.
+    {"{{$m := mkmap}}{{$_ := setm $m \"b\"}}{{range $k, $v := $m}}{{$k}}{{setm $m \"a\"}}{{setm $m "
+     "\"c\"}};{{end}}{{$m}}",
+     "btruetrue;map[a:true b:true c:true]", ""},
     {"{{range $i, $e := .List}}{{$i}}={{$e}};{{end}}{{$x := 0}}{{range .List}}{{$x = .}}{{end}}{{$x}}",
      "0=x;1=y;y", ""},
     {"{{range 5}}x{{end}}", "",
@@ -319,15 +326,18 @@ TEST(ExecTest, ThrowingFunctionEndsTheExecutionLikeAnError) {
   EXPECT_EQ(out, "x");
 }
 
-TEST(ExecTest, AnyIntegerParametersTakeEveryIntegerKindAndWholeNumberConstants) {
+TEST(ExecTest, IntParametersTakeGoIntAndWholeNumberConstantsOnly) {
   FuncMap funcs = testing::SampleFuncs();
-  funcs.Add("sum", Function({ParamType::AnyInteger(), ParamType::AnyInteger()}, false,
-                            [](std::span<const Value> args) -> Result<Value> {
-                              return Value::Int(args[0].as_int() + args[1].as_int());
-                            }));
+  funcs.Add("sum", MakeFunction([](GoInt a, GoInt b) { return GoInt{a.value + b.value}; }));
   const testing::ReferenceCase cases[] = {
-      {"{{sum 2.0 1}} {{sum 1e3 'a'}} {{sum 0x10 -1}} {{sum .I32 .I64}}", "3 1097 15 1099511627771", ""},
-      {"{{sum (index .Envs 0).Poll 1}} {{1 | sum (index .Org 0)}}", "8 98", ""},
+      {"{{sum 2.0 1}} {{sum 1e3 'a'}} {{sum 0x10 -1}}", "3 1097 15", ""},
+      {"{{sum (index .Envs 0).Poll 1}}", "8", ""},
+      {"{{sum .I32 1}}", "",
+       "template: t.yaml:1:6: executing \"t.yaml\" at <.I32>: wrong type for value; expected int; got int32"},
+      {"{{sum 1 .I64}}", "",
+       "template: t.yaml:1:8: executing \"t.yaml\" at <.I64>: wrong type for value; expected int; got int64"},
+      {"{{1 | sum (index .Org 0)}}", "",
+       "template: t.yaml:1:22: executing \"t.yaml\" at <0>: wrong type for value; expected int; got uint8"},
       {"{{sum 2.5 1}}", "",
        "template: t.yaml:1:6: executing \"t.yaml\" at <2.5>: expected integer; found 2.5"},
       {"{{sum 1i 1}}", "", "template: t.yaml:1:6: executing \"t.yaml\" at <1i>: expected integer; found 1i"},

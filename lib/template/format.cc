@@ -730,4 +730,16 @@ void AppendSprintf(std::string& out, std::string_view format, std::span<const Va
   }
 }
 
+std::string DescribeRune(DecodedRune d) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(d.rune));
+  std::string out = hex;
+  if (IsPrintRune(d.rune)) {
+    out += " '";
+    AppendRune(out, d.rune);
+    out += '\'';
+  }
+  return out;
+}
+
 }  // namespace text_template

@@ -57,16 +57,11 @@ struct ParamType {
   // A Go pointer (*T): receives optional values; a plain value of type T is
   // passed as a present optional value.
   bool optional = false;
-  // With kind kInt: a value of any integer kind is accepted as it is (an
-  // optional one is followed to its target), and number constants convert as
-  // for int, so 2.0 and 'a' pass while 2.5, floats and texts do not.
-  bool any_integer = false;
 
   static ParamType Any() { return {}; }
   static ParamType Of(Kind kind, const Type* type = nullptr, bool optional = false) {
     return ParamType{kind, type, optional};
   }
-  static ParamType AnyInteger() { return ParamType{Kind::kInt, nullptr, false, true}; }
   bool is_any() const { return kind == Kind::kInvalid; }
   // The type as Go prints it ("string", "*bool", "interface {}").
   std::string Name() const;

@@ -1,13 +1,11 @@
 #include "number.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "go_quote.h"
+#include "gotext/parse_number.h"
 
 namespace text_template {
 namespace {
@@ -16,119 +14,23 @@ char Lower(char c) {
   return static_cast<char>(c | 0x20);
 }
 
-bool UnderscoreOk(std::string_view s) {
-  char saw = '^';
-  size_t i = 0;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-  bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (Lower(s[1]) == 'b' || Lower(s[1]) == 'o' || Lower(s[1]) == 'x')) {
-    i = 2;
-    saw = '0';
-    hex = Lower(s[1]) == 'x';
-  }
-  for (; i < s.size(); ++i) {
-    if ((s[i] >= '0' && s[i] <= '9') || (hex && Lower(s[i]) >= 'a' && Lower(s[i]) <= 'f')) {
-      saw = '0';
-      continue;
-    }
-    if (s[i] == '_') {
-      if (saw != '0') return false;
-      saw = '_';
-      continue;
-    }
-    if (saw == '_') return false;
-    saw = '!';
-  }
-  return saw != '_';
-}
-
-// strconv.ParseUint(s, 0, 64).
 bool ParseUint(std::string_view s, uint64_t& out) {
-  std::string_view s0 = s;
-  if (s.empty()) return false;
-  int base = 10;
-  if (s[0] == '0') {
-    if (s.size() >= 3 && Lower(s[1]) == 'b') {
-      base = 2, s.remove_prefix(2);
-    } else if (s.size() >= 3 && Lower(s[1]) == 'o') {
-      base = 8, s.remove_prefix(2);
-    } else if (s.size() >= 3 && Lower(s[1]) == 'x') {
-      base = 16, s.remove_prefix(2);
-    } else {
-      base = 8, s.remove_prefix(1);
-    }
-  }
-  bool underscores = false;
-  unsigned __int128 n = 0;
-  for (char c : s) {
-    int d;
-    if (c == '_') {
-      underscores = true;
-      continue;
-    } else if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (Lower(c) >= 'a' && Lower(c) <= 'z') {
-      d = Lower(c) - 'a' + 10;
-    } else {
-      return false;
-    }
-    if (d >= base) return false;
-    n = n * base + d;
-    if (n > UINT64_MAX) return false;
-  }
-  if (underscores && !UnderscoreOk(s0)) return false;
-  out = static_cast<uint64_t>(n);
-  return true;
+  const gotext::Parsed<uint64_t> parsed = gotext::ParseUint(s, 0, 64);
+  out = parsed.value;
+  return parsed.ok();
 }
 
 bool ParseInt(std::string_view s, int64_t& out) {
-  if (s.empty()) return false;
-  bool neg = false;
-  if (s[0] == '+' || s[0] == '-') {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  uint64_t u;
-  if (!ParseUint(s, u)) return false;
-  constexpr uint64_t kCutoff = uint64_t{1} << 63;
-  if ((!neg && u >= kCutoff) || (neg && u > kCutoff)) return false;
-  out = neg ? static_cast<int64_t>(0 - u) : static_cast<int64_t>(u);
-  return true;
+  const gotext::Parsed<int64_t> parsed = gotext::ParseInt(s, 0, 64);
+  out = parsed.value;
+  return parsed.ok();
 }
 
-// strconv.ParseFloat(s, 64) for the forms the lexer produces; false on a
-// syntax error or overflow.
+// False on a syntax error or overflow.
 bool ParseFloat(std::string_view s, double& out) {
-  if (s.empty()) return false;
-  std::string clean;
-  bool underscores = false;
-  for (char c : s) {
-    if (c == '_') {
-      underscores = true;
-    } else {
-      clean += c;
-    }
-  }
-  if (underscores && !UnderscoreOk(s)) return false;
-  std::string_view body = clean;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  bool hex = body.size() >= 2 && body[0] == '0' && Lower(body[1]) == 'x';
-  if (hex && clean.find_first_of("pP") == std::string::npos) return false;
-  if (!hex) {
-    // strtod would accept these; Go does not.
-    if (body.empty() || body.find_first_of("xXpPiInN") != std::string_view::npos) return false;
-    if (body.find_first_of("0123456789") == std::string_view::npos) return false;
-  } else if (body.size() == 2 || body.find_first_of("oObB") != std::string_view::npos) {
-    return false;
-  }
-  if (clean.find("0o") != std::string::npos || clean.find("0b") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  double f = std::strtod(clean.c_str(), &end);
-  if (end != clean.c_str() + clean.size()) return false;
-  if (std::isinf(f)) return false;
-  out = f;
-  return true;
+  const gotext::Parsed<double> parsed = gotext::ParseFloat(s, 64);
+  out = parsed.value;
+  return parsed.ok();
 }
 
 void SimplifyComplex(NumberNode& n) {

@@ -50,6 +50,12 @@ const ReferenceCase kCases[] = {
      "\"%[2]*[1]d\" 5 3}}",
      "%!(BADWIDTH)1 %!(BADPREC)5 %!d(BADINDEX) %!d(BADINDEX)   5", ""},
     {"{{printf \"%v %v %.2f %8.3v\" 1i 1+2i 1.5i 2.5}}", "(0+1i) (1+2i) (0.00+1.50i)      2.5", ""},
+    // Format characters, unassigned code points and tags are escaped; U+180E has been Cf since Unicode 6.3.
+    {"{{printf \"%q\" \"a\\u180eb\\u202fc\\u0600d\\u0378e\\u00adf\"}}|{{printf \"%q\" \"\\U000e0001\"}}",
+     "\"a\\u180eb\\u202fc\\u0600d\\u0378e\\u00adf\"|\"\\U000e0001\"", ""},
+    // Runes take the same test as texts.
+    {"{{printf \"%q %q %+q %#U %#U %#U\" 8443 0x180e 0xe9 0x180e 0x2c2f 0xa7c7}}",
+     "'\\u20fb' '\\u180e' '\\u00e9' U+180E U+2C2F U+A7C7 '\ua7c7'", ""},
     {"{{printf \"%q %c %U\" 0x110000 -1 -1}}",
      "'\xef"
      "\xbf"

@@ -70,7 +70,6 @@ bool SameType(const Value& a, const Value& b) {
 
 bool MatchesParam(const Value& v, const ParamType& p) {
   if (p.is_any()) return true;
-  if (p.any_integer) return v.is_integer() && !v.is_optional();
   return v.kind() == p.kind && v.type() == p.type && v.is_optional() == p.optional;
 }
 

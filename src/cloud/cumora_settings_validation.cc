@@ -1,7 +1,7 @@
 #include "cloud/cumora_settings_validation.h"
 
+#include "gotext/unicode.h"
 #include "log/logger.h"
-#include "text/utf8.h"
 
 namespace zorvan::cloud {
 namespace {
@@ -27,7 +27,7 @@ Status ValidateCumoraSettings(const config::Config& cfg, const std::vector<Adjus
   log::Logger(std::string("validating Cumora and Zorvan org settings with strict set to ") +
               (client.config.Strict ? "true" : "false"));
 
-  if (text::TrimSpace(client.config.ServiceAccountJSON).empty()) {
+  if (gotext::TrimSpace(client.config.ServiceAccountJSON).empty()) {
     if (Status loaded = loadServiceAccountFile(client, cfg.Watcher.ServiceAccountPath); !loaded)
       return loaded;
   }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cloud/json_syntax.h"
-#include "text/utf8.h"
+#include "gotext/utf8.h"
 
 namespace zorvan::cloud {
 namespace {
@@ -114,8 +114,8 @@ class RecordDecoder {
 };
 
 size_t ValidUTF8Length(std::string_view text, size_t i) {
-  char32_t rune;
-  return zorvan::text::DecodeRune(text.substr(i), rune);
+  const gotext::DecodedRune d = gotext::DecodeRune(text.substr(i));
+  return d.invalid() ? 0 : d.size;
 }
 
 // The value of the \u escape at text[i] (which starts with a backslash), or

@@ -112,12 +112,12 @@ bool IsMergeKey(const Item& item) {
   return tag.empty() || tag == yaml::kMergeTag;
 }
 
-// Go's conversion of a float64 to int64 on amd64: out-of-range values become
-// the minimum.
+// The whole part of a decimal value, when it fits a 64-bit integer. Values
+// outside (infinities and NaN included) are refused rather than wrapped, so a
+// count can never come out negative.
 std::optional<int64_t> FloatToInteger(double value) {
   constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!(value <= kTwoTo63)) return std::nullopt;
-  if (value >= kTwoTo63 || value < -kTwoTo63) return std::numeric_limits<int64_t>::min();
+  if (!(value >= -kTwoTo63 && value < kTwoTo63)) return std::nullopt;
   return static_cast<int64_t>(value);
 }
 

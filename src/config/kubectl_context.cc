@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "cluster/process.h"
-#include "text/utf8.h"
+#include "gotext/unicode.h"
 
 namespace zorvan::config {
 std::string KubectlCurrentContext() {
   const cluster::CombinedRun run = cluster::RunCapturingCombined({"kubectl", "config", "current-context"});
   if (run.outcome) return "";
-  return std::string(zorvan::text::TrimSpace(run.text));
+  return std::string(gotext::TrimSpace(run.text));
 }
 
 }  // namespace zorvan::config

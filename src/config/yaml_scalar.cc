@@ -1,9 +1,9 @@
 #include "config/yaml_scalar.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+
+#include "gotext/parse_number.h"
 
 namespace zorvan::config::yaml {
 namespace {
@@ -14,63 +14,16 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Unsigned parse with an explicit base, or base 0 for the 0b/0o/0x/0 prefixes.
-std::optional<uint64_t> ParseUnsigned(std::string_view s, int base) {
-  if (s.empty()) return std::nullopt;
-  if (base == 0) {
-    base = 10;
-    if (s[0] == '0') {
-      if (s.size() >= 3 && Lower(s[1]) == 'b') {
-        base = 2;
-        s.remove_prefix(2);
-      } else if (s.size() >= 3 && Lower(s[1]) == 'o') {
-        base = 8;
-        s.remove_prefix(2);
-      } else if (s.size() >= 3 && Lower(s[1]) == 'x') {
-        base = 16;
-        s.remove_prefix(2);
-      } else {
-        base = 8;
-        s.remove_prefix(1);
-      }
-    }
-  }
-  uint64_t value = 0;
-  const uint64_t limit = std::numeric_limits<uint64_t>::max();
-  for (char c : s) {
-    int digit = DigitValue(c);
-    if (digit >= base) return std::nullopt;
-    if (value > (limit - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return std::nullopt;
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-  }
-  return value;
-}
-
 std::optional<int64_t> ParseSigned(std::string_view s, int base) {
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  std::optional<uint64_t> magnitude = ParseUnsigned(s, base);
-  if (!magnitude) return std::nullopt;
-  constexpr uint64_t kCutoff = uint64_t{1} << 63;
-  if (!negative && *magnitude >= kCutoff) return std::nullopt;
-  if (negative && *magnitude > kCutoff) return std::nullopt;
-  if (negative) return static_cast<int64_t>(0 - *magnitude);
-  return static_cast<int64_t>(*magnitude);
+  const gotext::Parsed<int64_t> parsed = gotext::ParseInt(s, base, 64);
+  if (!parsed.ok()) return std::nullopt;
+  return parsed.value;
+}
+
+std::optional<uint64_t> ParseUnsigned(std::string_view s, int base) {
+  const gotext::Parsed<uint64_t> parsed = gotext::ParseUint(s, base, 64);
+  if (!parsed.ok()) return std::nullopt;
+  return parsed.value;
 }
 
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
@@ -103,13 +56,9 @@ bool IsYamlStyleFloat(std::string_view s) {
 
 // A decimal float in a form already checked; nullopt on overflow.
 std::optional<double> ParseDecimalFloat(std::string_view s) {
-  std::string text(s);
-  errno = 0;
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  if (errno == ERANGE && std::isinf(value)) return std::nullopt;
-  return value;
+  const gotext::Parsed<double> parsed = gotext::ParseFloat(s, 64);
+  if (!parsed.ok()) return std::nullopt;
+  return parsed.value;
 }
 
 // Up to two digits (exactly two when `fixed`).

@@ -108,7 +108,7 @@ Value DescribedRecordType::Get(const void* object, size_t index) const {
       const auto* named = field.named_kind.empty() ? nullptr : registry.Named(field.named_kind);
       return Value::String(*field.Of<std::string>(object), named);
     }
-    case config::Kind::kInteger: return Value::Int64(*field.Of<int64_t>(object));
+    case config::Kind::kInteger: return Value::Int(*field.Of<int64_t>(object));
     case config::Kind::kInt32: return Value::Int32(*field.Of<int32_t>(object));
     case config::Kind::kBool: return Value::Bool(*field.Of<bool>(object));
     case config::Kind::kTextMap:
@@ -118,9 +118,12 @@ Value DescribedRecordType::Get(const void* object, size_t index) const {
     case config::Kind::kOptionalText:
       return OptionalOf(*field.Of<std::optional<std::string>>(object), Kind::kString,
                         [](const std::string& text) { return Value::String(text); });
-    case config::Kind::kOptionalInteger:
-      return OptionalOf(*field.Of<std::optional<int64_t>>(object), Kind::kInt64,
-                        [](int64_t number) { return Value::Int64(number); });
+    case config::Kind::kOptionalInteger: {
+      // Go's int unless the field is declared as int64.
+      const Kind kind = field.named_kind == "int64" ? Kind::kInt64 : Kind::kInt;
+      return OptionalOf(*field.Of<std::optional<int64_t>>(object), kind,
+                        [kind](int64_t number) { return Value::Integer(kind, number); });
+    }
     case config::Kind::kOptionalBool:
       return OptionalOf(*field.Of<std::optional<bool>>(object), Kind::kBool,
                         [](bool flag) { return Value::Bool(flag); });

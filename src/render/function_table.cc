@@ -66,13 +66,10 @@ text_template::Error WrongType(std::string_view expected, const Value& value) {
                               TypeNameOf(value));
 }
 
-// Any integer kind, so that integer settings and constants add alike. An
-// optional integer adds its value, as any typed parameter follows a pointer.
+// Go's int only: int32 settings, int64 settings and bytes are refused as the
+// reference refuses them; an optional int adds its value.
 Function AddFunction() {
-  return Function({ParamType::AnyInteger(), ParamType::AnyInteger()}, false,
-                  [](std::span<const Value> args) -> text_template::Result<Value> {
-                    return Value::Int(add(args[0].as_int(), args[1].as_int()));
-                  });
+  return MakeFunction([](GoInt a, GoInt b) { return GoInt{add(a.value, b.value)}; });
 }
 
 // Only an optional boolean or nil: a plain boolean needs no conversion and

@@ -92,6 +92,15 @@ TEST_F(FunctionTableTest, Arithmetic) {
   EXPECT_EQ(Render("{{add 2.0 1}}"), "3");
   EXPECT_THAT(Render("{{add \"x\" 1}}"), HasSubstr("expected integer; found \"x\""));
   EXPECT_THAT(Render("{{add .Org 1}}"), HasSubstr("wrong type for value; expected int; got string"));
+  // Only Go's int: an int32 setting, an int64 setting or a byte of a text is refused.
+  EXPECT_THAT(Render("{{add .Runtime.HPABehavior.ScaleUp.Pods.Value 1}}"),
+              HasSubstr("wrong type for value; expected int; got int32"));
+  EXPECT_THAT(Render("{{add (index \"abc\" 0) 1}}"),
+              HasSubstr("wrong type for value; expected int; got uint8"));
+  config_.Tolerations.resize(1);
+  config_.Tolerations[0].TolerationSeconds = 5;
+  EXPECT_THAT(Render("{{add (index .Tolerations 0).TolerationSeconds 1}}"),
+              HasSubstr("wrong type for value; expected int; got *int64"));
   config_.Environments.resize(2);
   config_.Environments[0].PollInterval = 30;
   EXPECT_EQ(Render("{{add (index .Environments 0).PollInterval 5}}"), "35");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "gotext/unicode.h"
 #include "render/file_read.h"
-#include "render/unicode_case.h"
 #include "text/base64.h"
 #include "text/quote.h"
 
@@ -20,19 +20,19 @@ std::string base64EncodeString(std::string_view text) {
 std::string hyphenToUnderscoreUpper(std::string_view text) {
   std::string replaced(text);
   std::replace(replaced.begin(), replaced.end(), '-', '_');
-  return ToUpperText(replaced);
+  return gotext::ToUpperText(replaced);
 }
 
 std::string toLower(std::string_view text) {
-  return ToLowerText(text);
+  return gotext::ToLowerText(text);
 }
 std::string toUpper(std::string_view text) {
-  return ToUpperText(text);
+  return gotext::ToUpperText(text);
 }
 
 std::string normalizeHostAlias(std::string_view text) {
   if (text == "*") return "wildcard";
-  return ToLowerText(text);
+  return gotext::ToLowerText(text);
 }
 
 int64_t indexOf(std::string_view text, std::string_view needle) {

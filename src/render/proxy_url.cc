@@ -1,7 +1,6 @@
 #include "render/proxy_url.h"
 
-#include "render/unicode_case.h"
-#include "text/utf8.h"
+#include "gotext/unicode.h"
 
 namespace zorvan::render {
 namespace {
@@ -42,7 +41,7 @@ void AppendEscapedUserInfo(std::string_view text, std::string& out) {
 Result<std::string> getHTTPProxyURL(const config::Config& config) {
   if (!config.HTTPProxy) return std::string();
   const config::HTTPProxy& proxy = *config.HTTPProxy;
-  const std::string scheme = ToLowerText(zorvan::text::TrimSpace(proxy.Scheme));
+  const std::string scheme = gotext::ToLowerText(gotext::TrimSpace(proxy.Scheme));
   if (scheme != "http" && scheme != "https") {
     return Error("unsupported scheme for http forward proxy (only HTTP and HTTPS are supported");
   }

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <memory>
 
-#include "text/utf8.h"
+#include "gotext/utf8.h"
 
 namespace zorvan::render {
 namespace {
@@ -79,16 +79,6 @@ bool IsPrintableString(std::string_view text) {
   return true;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  char32_t rune;
-  while (!bytes.empty()) {
-    const size_t length = text::DecodeRune(bytes, rune);
-    if (length == 0) return false;
-    bytes.remove_prefix(length);
-  }
-  return true;
-}
-
 Result<NamePtr> CommonNameOnly(std::string_view common_name) {
   NamePtr name(X509_NAME_new());
   if (!name) return Error(OpenSSLReason());
@@ -97,7 +87,7 @@ Result<NamePtr> CommonNameOnly(std::string_view common_name) {
   const bool printable = IsPrintableString(common_name);
   // A UTF8String holding other bytes would make a certificate that strict
   // readers refuse to parse.
-  if (!printable && !IsValidUtf8(common_name)) return Error("asn1: string not valid UTF-8");
+  if (!printable && !gotext::IsValidUtf8(common_name)) return Error("asn1: string not valid UTF-8");
   const int type = printable ? V_ASN1_PRINTABLESTRING : V_ASN1_UTF8STRING;
   if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, type,
                                  reinterpret_cast<const unsigned char*>(common_name.data()),

@@ -3,10 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "render/float32_parse.h"
-#include "render/unicode_case.h"
+#include "gotext/parse_number.h"
+#include "gotext/unicode.h"
 #include "text/base64.h"
-#include "text/utf8.h"
 
 namespace zorvan::render {
 namespace {
@@ -28,12 +27,18 @@ bool IsVersionLabel(std::string_view label) {
   return true;
 }
 
+Result<float> ParseFloat32(std::string_view text) {
+  const gotext::Parsed<double> parsed = gotext::ParseFloat(text, 32);
+  if (!parsed.ok()) return Error(gotext::NumErrorMessage("ParseFloat", text, parsed.error));
+  return static_cast<float>(parsed.value);
+}
+
 }  // namespace
 
 Result<std::string> validateEncryptionKey(std::string_view key, std::string_view name) {
   const std::optional<std::string> decoded = text::Base64Decode(key);
   if (!decoded) return Error("unable to decoded (base64) encrypted string: " + std::string(name));
-  const std::string_view trimmed = zorvan::text::TrimSpace(*decoded);
+  const std::string_view trimmed = gotext::TrimSpace(*decoded);
   if (trimmed.size() != 16 && trimmed.size() != 24 && trimmed.size() != 32) {
     return Error("decoded " + std::string(name) +
                  " encryption key length has to be either 16 or 24 or 32, actual length is " +
@@ -44,7 +49,7 @@ Result<std::string> validateEncryptionKey(std::string_view key, std::string_view
 
 Result<std::string> validateTLSProtocols(std::string_view min, std::string_view max) {
   if (min.empty() || max.empty()) return std::string();
-  if (ToUpperText(min) == "AUTO" || ToUpperText(max) == "AUTO") return std::string();
+  if (gotext::ToUpperText(min) == "AUTO" || gotext::ToUpperText(max) == "AUTO") return std::string();
   Result<float> min_value = ParseFloat32(min);
   if (!min_value) return min_value.error();
   Result<float> max_value = ParseFloat32(max);
@@ -63,7 +68,7 @@ Result<std::string> istioTLSProtocolVersion(std::string_view version) {
       {"1.2", "TLSV1_2"},
       {"1.3", "TLSV1_3"},
   }};
-  const std::string upper = ToUpperText(version);
+  const std::string upper = gotext::ToUpperText(version);
   for (const auto& [input, constant] : kVersions) {
     if (upper == input) return std::string(constant);
   }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "render/float32_parse.h"
 #include "text/base64.h"
 
 namespace zorvan::render {
@@ -76,29 +75,6 @@ TEST(ValidatorsTest, TLSProtocols) {
       {"1.2", "1e50", "strconv.ParseFloat: parsing \"1e50\": value out of range"},
   };
   for (const auto& c : failures) EXPECT_EQ(ErrorOf(validateTLSProtocols(c.min, c.max)), c.message);
-}
-
-TEST(ValidatorsTest, Float32Syntax) {
-  const std::pair<std::string, float> valid[] = {
-      {"1.2", 1.2f},    {".5", 0.5f},          {"5.", 5.0f},    {"1_0", 10.0f},
-      {"1e1_0", 1e10f}, {"0x1p3", 8.0f},       {"0X1p2", 4.0f}, {"0x.8p1", 1.0f},
-      {"0x_1p0", 1.0f}, {"-1.5e+3", -1500.0f}, {"1e-50", 0.0f},
-  };
-  for (const auto& [text, want] : valid) {
-    Result<float> value = ParseFloat32(text);
-    ASSERT_TRUE(value.ok()) << text << ": " << value.error().message();
-    EXPECT_EQ(*value, want) << text;
-  }
-  EXPECT_TRUE(std::isinf(*ParseFloat32("+Infinity")));
-  EXPECT_TRUE(std::isinf(*ParseFloat32("-inf")));
-  EXPECT_TRUE(std::isnan(*ParseFloat32("NaN")));
-  for (std::string_view bad : {"", ".", " 1", "1 ", "1e", "1e_1", "_1", "1_", "1__0", "1_.5", "0x1.8", "0xp1",
-                               "0x1_p0", "+nan", "0b1", "infinit", "1.2.3"}) {
-    Result<float> value = ParseFloat32(bad);
-    ASSERT_FALSE(value.ok()) << bad;
-    EXPECT_EQ(value.error().message(),
-              "strconv.ParseFloat: parsing \"" + std::string(bad) + "\": invalid syntax");
-  }
 }
 
 TEST(ValidatorsTest, IstioTLSProtocolVersion) {

@@ -1,6 +1,6 @@
 #include "text/json_string.h"
 
-#include "text/utf8.h"
+#include "gotext/utf8.h"
 
 namespace zorvan::text {
 namespace {
@@ -33,13 +33,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    char32_t rune;
-    const size_t length = DecodeRune(text.substr(i), rune);
-    if (length == 0) {
+    const gotext::DecodedRune d = gotext::DecodeRune(text.substr(i));
+    if (d.invalid()) {
       out += "\\ufffd";
       ++i;
       continue;
     }
+    const size_t length = d.size;
     const std::string_view sequence = text.substr(i, length);
     if (sequence == "\xE2\x80\xA8") {
       out += "\\u2028";

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+// Texts in messages are quoted as the reference language's %q quotes them:
+// double quotes, backslash escapes for quotes, backslashes, control and other
+// non-printable characters, \x escapes for bytes that are not UTF-8.
+
+#include "gotext/quote.h"
 
 namespace zorvan::text {
 
-// The text in double quotes, with backslash escapes for quotes, backslashes,
-// control and other non-printable characters, and \x escapes for bytes that
-// are not UTF-8: the %q form of the system's messages.
-std::string Quote(std::string_view text);
-
-// True when Quote's text could instead be written between back quotes
-// unchanged (no back quote, no control character other than tab, valid UTF-8).
-bool CanBackquote(std::string_view text);
+using gotext::CanBackquote;
+using gotext::Quote;
 
 }  // namespace zorvan::text
