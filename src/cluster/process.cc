@@ -545,6 +545,89 @@ CapturedRun RunCapturing(const std::vector<std::string>& argv) {
   return run;
 }
 
+namespace {
+
+// Reads the output stream on demand, taking in whatever the error stream
+// holds each time it waits, so that neither pipe can fill up and stall the
+// child.
+class PulledOutput {
+ public:
+  PulledOutput(Fd out, Fd err, std::string& err_text)
+      : out_(std::move(out)), err_(std::move(err)), err_text_(err_text), buffer_(new char[kReadChunkBytes]) {}
+
+  std::string_view Next() {
+    while (out_.valid()) {
+      pollfd polls[2] = {{out_.get(), POLLIN, 0}, {err_.get(), POLLIN, 0}};
+      const nfds_t count = err_.valid() ? 2 : 1;
+      if (::poll(polls, count, -1) < 0) {
+        if (errno == EINTR) continue;
+        out_.Reset();
+        break;
+      }
+      if (count == 2 && polls[1].revents != 0) ReadError();
+      if (polls[0].revents == 0) continue;
+      const ssize_t got = ::read(out_.get(), buffer_.get(), kReadChunkBytes);
+      if (got > 0) return std::string_view(buffer_.get(), static_cast<size_t>(got));
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      out_.Reset();
+    }
+    return {};
+  }
+
+  // Drops the rest of the output and takes in the rest of the error stream.
+  void Drain() {
+    while (!Next().empty()) {
+    }
+    while (err_.valid()) ReadError();
+  }
+
+ private:
+  void ReadError() {
+    const ssize_t got = ::read(err_.get(), buffer_.get(), kReadChunkBytes);
+    if (got > 0) {
+      err_text_.append(buffer_.get(), static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      err_.Reset();
+    }
+  }
+
+  Fd out_;
+  Fd err_;
+  std::string& err_text_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace
+
+StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
+                             const std::function<void(const OutputPull&)>& read_output) {
+  StreamedRun run;
+  Result<Pipe> out_pipe = MakePipe();
+  if (!out_pipe.ok()) {
+    run.outcome = RunFailure{RunStep::kStdoutPipe, out_pipe.error()};
+    return run;
+  }
+  Result<Pipe> err_pipe = MakePipe();
+  if (!err_pipe.ok()) {
+    run.outcome = RunFailure{RunStep::kStderrPipe, err_pipe.error()};
+    return run;
+  }
+  SigpipeBlock sigpipe_block;
+  Result<pid_t> pid = Spawn(argv, ChildStreams{-1, out_pipe->write.get(), err_pipe->write.get()},
+                            sigpipe_block.previous_mask());
+  out_pipe->write.Reset();
+  err_pipe->write.Reset();
+  if (!pid.ok()) {
+    run.outcome = RunFailure{RunStep::kStart, pid.error()};
+    return run;
+  }
+  PulledOutput output(std::move(out_pipe->read), std::move(err_pipe->read), run.err);
+  read_output([&output] { return output.Next(); });
+  output.Drain();
+  run.outcome = Reap(*pid);
+  return run;
+}
+
 CombinedRun RunCapturingCombined(const std::vector<std::string>& argv) {
   CombinedRun run;
   Result<Pipe> pipe = MakePipe();

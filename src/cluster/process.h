@@ -66,6 +66,21 @@ struct CapturedRun {
 // Runs with no input and collects both output streams, each on its own.
 CapturedRun RunCapturing(const std::vector<std::string>& argv);
 
+// Hands out the child's output stream piece by piece as it is asked for;
+// an empty piece once the stream has ended.
+using OutputPull = std::function<std::string_view()>;
+
+struct StreamedRun {
+  RunOutcome outcome;
+  std::string err;
+};
+
+// Runs with no input; `read_output` pulls the output stream while the error
+// stream is collected on the side. Output left unread is read and dropped
+// before the child is waited for, so the child never stalls on a full pipe.
+StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
+                             const std::function<void(const OutputPull&)>& read_output);
+
 struct CombinedRun {
   RunOutcome outcome;
   std::string text;  // both streams, in the order the child wrote them

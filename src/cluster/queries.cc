@@ -1,6 +1,7 @@
 #include "cluster/queries.h"
 
 #include "cluster/json_read.h"
+#include "cluster/pod_list_reader.h"
 #include "cluster/process.h"
 
 namespace zorvan::cluster {
@@ -51,49 +52,6 @@ Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view 
   Result<json> parsed = ParseJsonList(run.out, kept);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
   return parsed;
-}
-
-Result<std::vector<Pod>> ReadPods(const json& list) {
-  std::vector<Pod> pods;
-  if (Status ok = ExpectObject(list, "pod list"); !ok.ok()) return ok.error();
-  Result<const json*> items = ReadListMember(list, "items", "pod list");
-  if (!items.ok()) return items.error();
-  if (*items == nullptr) return pods;
-  pods.reserve((*items)->size());
-  for (size_t i = 0; i < (*items)->size(); ++i) {
-    const json& item = (**items)[i];
-    const std::string path = "items[" + std::to_string(i) + "]";
-    Pod pod;
-    if (Status ok = ExpectObject(item, path); !ok.ok()) return ok.error();
-    if (const json* metadata = Member(item, "metadata"); metadata != nullptr) {
-      const std::string meta_path = path + ".metadata";
-      Status ok = ExpectObject(*metadata, meta_path);
-      if (ok.ok()) ok = ReadTextMember(*metadata, "name", meta_path, pod.name);
-      if (ok.ok()) ok = ReadTextMember(*metadata, "namespace", meta_path, pod.namespace_name);
-      if (!ok.ok()) return ok.error();
-    }
-    if (const json* status = Member(item, "status"); status != nullptr) {
-      const std::string status_path = path + ".status";
-      if (Status ok = ExpectObject(*status, status_path); !ok.ok()) return ok.error();
-      Result<const json*> conditions = ReadListMember(*status, "conditions", status_path);
-      if (!conditions.ok()) return conditions.error();
-      if (*conditions != nullptr) {
-        for (size_t c = 0; c < (*conditions)->size(); ++c) {
-          const json& entry = (**conditions)[c];
-          const std::string entry_path = status_path + ".conditions[" + std::to_string(c) + "]";
-          PodCondition condition;
-          Status ok = ExpectObject(entry, entry_path);
-          if (ok.ok()) ok = ReadTextMember(entry, "type", entry_path, condition.type);
-          if (ok.ok()) ok = ReadTextMember(entry, "status", entry_path, condition.status);
-          if (ok.ok()) ok = ReadTextMember(entry, "reason", entry_path, condition.reason);
-          if (!ok.ok()) return ok.error();
-          pod.conditions.push_back(std::move(condition));
-        }
-      }
-    }
-    pods.push_back(std::move(pod));
-  }
-  return pods;
 }
 
 Result<std::vector<std::string>> ReadDeploymentNames(const json& list) {
@@ -149,14 +107,27 @@ Status KubectlCheckNamespace(std::string_view namespace_name) {
   return Ok();
 }
 
+Status KubectlReadPods(std::string_view namespace_name, PodSink& sink) {
+  Status read = Ok();
+  StreamedRun run =
+      RunReadingOutput({"kubectl", "get", "pods", "-n", std::string(namespace_name), "-o", "json"},
+                       [&](const OutputPull& next) { read = ReadPodList(next, sink); });
+  if (run.outcome) {
+    return QueryFailure(*run.outcome, run.err).Wrap("error executing 'kubectl get pods' command: ");
+  }
+  if (!read.ok()) return read.error().Wrap("unable to parse kubectl json output: ");
+  return Ok();
+}
+
 Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name) {
-  Result<json> list = RunAndParse({"kubectl", "get", "pods", "-n", std::string(namespace_name), "-o", "json"},
-                                  "error executing 'kubectl get pods' command: ",
-                                  {{"metadata", "status"}, {"name", "namespace", "conditions"}});
-  if (!list.ok()) return list.error();
-  Result<std::vector<Pod>> pods = ReadPods(*list);
-  if (!pods.ok()) return pods.error().Wrap("unable to parse kubectl json output: ");
-  return pods;
+  class Collected : public PodSink {
+   public:
+    void Restart() override { pods.clear(); }
+    void Add(Pod pod) override { pods.push_back(std::move(pod)); }
+    std::vector<Pod> pods;
+  } collected;
+  if (Status read = KubectlReadPods(namespace_name, collected); !read.ok()) return read.error();
+  return std::move(collected.pods);
 }
 
 Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name) {

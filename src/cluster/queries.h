@@ -28,6 +28,10 @@ Status KubectlCheckNamespace(std::string_view namespace_name);
 // The pods of a namespace, in the order kubectl lists them.
 Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name);
 
+class PodSink;
+// The same, each pod handed to `sink` as kubectl's output arrives.
+Status KubectlReadPods(std::string_view namespace_name, PodSink& sink);
+
 // The names of the deployments of a namespace.
 Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name);
 

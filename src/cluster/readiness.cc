@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cluster/json_read.h"
+#include "cluster/pod_list_reader.h"
 #include "cluster/process.h"
 #include "cluster/queries.h"
 #include "log/logger.h"
@@ -17,8 +18,10 @@ namespace {
 using nlohmann::json;
 
 struct NotReadyEntry {
-  const Pod* pod;
-  const PodCondition* condition;
+  std::string namespace_name;
+  std::string pod;
+  std::string reason;
+  std::string status;
 };
 
 std::string EntriesAsJson(const std::vector<NotReadyEntry>& entries) {
@@ -26,13 +29,13 @@ std::string EntriesAsJson(const std::vector<NotReadyEntry>& entries) {
   for (const NotReadyEntry& entry : entries) {
     if (out.size() > 1) out += ',';
     out += "{\"namespace\":";
-    text::AppendJsonString(out, entry.pod->namespace_name);
+    text::AppendJsonString(out, entry.namespace_name);
     out += ",\"pod\":";
-    text::AppendJsonString(out, entry.pod->name);
+    text::AppendJsonString(out, entry.pod);
     out += ",\"reason\":";
-    text::AppendJsonString(out, entry.condition->reason);
+    text::AppendJsonString(out, entry.reason);
     out += ",\"status\":";
-    text::AppendJsonString(out, entry.condition->status);
+    text::AppendJsonString(out, entry.status);
     out += '}';
   }
   out += ']';
@@ -62,13 +65,13 @@ std::string JunitDocument(size_t tests, const std::vector<NotReadyEntry>& entrie
   out += "\" name=\"velm-internal/zorvan-mivra-setup\">";
   for (const NotReadyEntry& entry : entries) {
     out += "<testcase classname=\"";
-    AppendXmlAttribute(out, entry.pod->namespace_name);
+    AppendXmlAttribute(out, entry.namespace_name);
     out += "\" name=\"";
-    AppendXmlAttribute(out, entry.pod->name);
+    AppendXmlAttribute(out, entry.pod);
     out += "\" status=\"";
-    AppendXmlAttribute(out, entry.condition->status);
+    AppendXmlAttribute(out, entry.status);
     out += "\"><error message=\"";
-    AppendXmlAttribute(out, entry.condition->reason);
+    AppendXmlAttribute(out, entry.reason);
     out += "\"/></testcase>";
   }
   out += "</testsuite></testsuites>";
@@ -79,6 +82,38 @@ bool IsNotReady(const PodCondition& condition) {
   return condition.type == "ContainersReady" && condition.status != "True" &&
          !(condition.status == "False" && condition.reason == "PodCompleted");
 }
+
+// Keeps of the pods only their number and the conditions that are not
+// ready, so that the report's memory does not grow with the pod list.
+class ReadinessTally : public PodSink {
+ public:
+  // Marks where the pods of the next namespace begin.
+  void StartNamespace() {
+    namespace_pods_ = pods_;
+    namespace_entries_ = entries_.size();
+  }
+  void Restart() override {
+    pods_ = namespace_pods_;
+    entries_.resize(namespace_entries_);
+  }
+  void Add(Pod pod) override {
+    ++pods_;
+    for (PodCondition& condition : pod.conditions) {
+      if (!IsNotReady(condition)) continue;
+      entries_.push_back(
+          {pod.namespace_name, pod.name, std::move(condition.reason), std::move(condition.status)});
+    }
+  }
+
+  size_t pods() const { return pods_; }
+  const std::vector<NotReadyEntry>& entries() const { return entries_; }
+
+ private:
+  size_t pods_ = 0;
+  std::vector<NotReadyEntry> entries_;
+  size_t namespace_pods_ = 0;
+  size_t namespace_entries_ = 0;
+};
 
 // The verdict from a resource's `status.conditions`: running once an
 // "Available" condition holds, after any number of "Progressing" ones.
@@ -149,28 +184,21 @@ Status CheckReady(std::string_view kind, std::string_view namespace_name, std::s
 }  // namespace
 
 Status KubectlCheckReady(std::string_view namespace_name, std::string_view format) {
-  std::vector<Pod> pods;
+  ReadinessTally tally;
   for (std::string_view name : {std::string_view("cert-manager"), std::string_view("istio-system"),
                                 std::string_view("zorvan-system"), namespace_name}) {
-    Result<std::vector<Pod>> listed = KubectlGetPods(name);
-    if (!listed.ok()) {
-      return listed.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
-    }
-    for (Pod& pod : *listed) pods.push_back(std::move(pod));
-  }
-
-  std::vector<NotReadyEntry> entries;
-  for (const Pod& pod : pods) {
-    for (const PodCondition& condition : pod.conditions) {
-      if (IsNotReady(condition)) entries.push_back({&pod, &condition});
+    tally.StartNamespace();
+    if (Status read = KubectlReadPods(name, tally); !read.ok()) {
+      return read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
     }
   }
 
   if (format == "junit") {
-    log::WriteStderr(JunitDocument(pods.size(), entries));
+    log::WriteStderr(JunitDocument(tally.pods(), tally.entries()));
     return Ok();
   }
-  if (!entries.empty()) return Error("one or more pods is not ready: " + EntriesAsJson(entries));
+  if (!tally.entries().empty())
+    return Error("one or more pods is not ready: " + EntriesAsJson(tally.entries()));
   return Ok();
 }
 
