@@ -11,6 +11,7 @@ for program in build/bench/benchmarks/*; do
   [ -x "$program" ] && "$program"
 done
 ./bench/render/commands.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
+./bench/cluster/pod_report.sh build/bench
 
 # CPU time in ms of one benchmark of a program (steadier than the real time
 # on a shared machine).
