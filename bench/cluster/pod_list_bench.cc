@@ -1,12 +1,14 @@
 // Reading a large `kubectl get pods -o json` list: the whole document as a
 // JSON tree, against the tree of only the members that the pod query reads.
-// heap_MB is the heap the parsed value holds.
+// heap_MB is the heap the parsed value holds. Streamed reads it as it comes
+// from the pipe, keeping nothing but the pods.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <string>
 
 #include "cluster/json_read.h"
+#include "cluster/pod_list_reader.h"
 
 namespace {
 
@@ -72,6 +74,31 @@ void BM_MembersRead(benchmark::State& state) {
   Run(state, [&kept](const std::string& text) { return zorvan::cluster::ParseJsonList(text, kept); });
 }
 BENCHMARK(BM_MembersRead)->Unit(benchmark::kMillisecond);
+
+// The list read as it would stream from kubectl's pipe, in pieces of 1 MB,
+// keeping only the pod count.
+void BM_Streamed(benchmark::State& state) {
+  struct Count : zorvan::cluster::PodSink {
+    void Restart() override { pods = 0; }
+    void Add(zorvan::cluster::Pod) override { ++pods; }
+    size_t pods = 0;
+  };
+  const std::string& text = PodList();
+  for (auto _ : state) {
+    std::string_view rest = text;
+    Count count;
+    zorvan::Status read = zorvan::cluster::ReadPodList(
+        [&rest] {
+          const std::string_view piece = rest.substr(0, 1 << 20);
+          rest.remove_prefix(piece.size());
+          return piece;
+        },
+        count);
+    if (!read.ok() || count.pods != kPods) state.SkipWithError("the list was not read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Streamed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,8 +13,16 @@ namespace {
 
 using nlohmann::json;
 
-// The pieces of the text as one run of characters for the JSON reader. All
-// copies share the position; the end is the iterator past the last piece.
+// Where the pieces of the text come from, shared by the copies of the
+// iterator below.
+struct PieceSource {
+  const std::function<std::string_view()>* next;
+  bool ended = false;
+  bool blank = true;  // nothing but JSON white space so far
+};
+
+// The pieces of the text as one run of characters for the JSON reader; the
+// end is a default-constructed iterator.
 class PieceIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -23,20 +31,12 @@ class PieceIterator {
   using pointer = const char*;
   using reference = const char&;
 
-  struct Source {
-    const std::function<std::string_view()>* next;
-    std::string_view piece;
-    size_t at = 0;
-    bool ended = false;
-    bool blank = true;  // nothing but JSON white space so far
-  };
-
   PieceIterator() = default;
-  explicit PieceIterator(Source* source) : source_(source) { Fill(); }
+  explicit PieceIterator(PieceSource* source) : source_(source) { Fill(); }
 
-  char operator*() const { return source_->piece[source_->at]; }
+  char operator*() const { return *at_; }
   PieceIterator& operator++() {
-    if (++source_->at == source_->piece.size()) Fill();
+    if (++at_ == end_) Fill();
     return *this;
   }
   PieceIterator operator++(int) {
@@ -44,21 +44,24 @@ class PieceIterator {
     ++*this;
     return before;
   }
-  bool operator==(const PieceIterator& other) const { return AtEnd() == other.AtEnd(); }
+  bool operator==(const PieceIterator& other) const { return (at_ == nullptr) == (other.at_ == nullptr); }
 
  private:
-  bool AtEnd() const { return source_ == nullptr || source_->ended; }
   void Fill() {
-    source_->piece = (*source_->next)();
-    source_->at = 0;
-    if (source_->piece.empty()) {
+    const std::string_view piece = (*source_->next)();
+    if (piece.empty()) {
       source_->ended = true;
-    } else if (source_->blank) {
-      source_->blank = source_->piece.find_first_not_of(" \t\r\n") == std::string_view::npos;
+      at_ = end_ = nullptr;
+      return;
     }
+    if (source_->blank) source_->blank = piece.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    at_ = piece.data();
+    end_ = at_ + piece.size();
   }
 
-  Source* source_ = nullptr;
+  PieceSource* source_ = nullptr;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 const char* KindOf(json::value_t type) {
@@ -341,7 +344,7 @@ class PodListHandler {
 }  // namespace
 
 Status ReadPodList(const std::function<std::string_view()>& next, PodSink& sink) {
-  PieceIterator::Source source{&next, {}};
+  PieceSource source{&next};
   PodListHandler handler(sink);
   json::sax_parse(PieceIterator(&source), PieceIterator(), &handler);
   if (handler.parse_failure()) {
