@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::e2e {
 
@@ -16,7 +17,6 @@ namespace zorvan::e2e {
 class Scenario {
  public:
   Scenario();
-  ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
 
@@ -53,7 +53,8 @@ class Scenario {
   const std::string& workDir() const { return work_; }
 
  private:
-  std::string root_, work_, bin_, stub_;
+  test_support::ScratchDirectory scratch_;
+  std::string root_ = scratch_.path(), work_, bin_, stub_;
   std::string rules_;
 };
 
