@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "cloud/test_platform_fixture.h"
 #include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
 #include "support/scratch_directory.h"
 
 namespace zorvan::cloud {

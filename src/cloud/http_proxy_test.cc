@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "cloud/test_connect_proxy.h"
-#include "cloud/test_platform_fixture.h"
 #include "cloud/validation_client.h"
 #include "support/captured_stream.h"
+#include "support/cloud/connect_proxy.h"
+#include "support/cloud/platform_fixture.h"
 #include "support/scoped_environment.h"
 
 namespace zorvan::cloud {

@@ -5,9 +5,9 @@
 
 #include "cloud/cumora_settings_validation.h"
 #include "cloud/service_account_loaders.h"
-#include "cloud/test_platform_fixture.h"
 #include "log/logger.h"
 #include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
 
 namespace zorvan::cloud {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "cloud/test_platform_fixture.h"
 #include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
 #include "text/base64.h"
 
 namespace zorvan::cloud {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cloud/test_connect_proxy.h"
-#include "cloud/test_platform_fixture.h"
 #include "support/captured_stream.h"
+#include "support/cloud/connect_proxy.h"
+#include "support/cloud/platform_fixture.h"
 
 namespace zorvan::cloud {
 namespace {

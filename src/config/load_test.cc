@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "config/kubectl_context.h"
@@ -20,17 +21,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder with a stand-in kubectl first on PATH.
+// A scratch folder with the stand-in kubectl alone on PATH, answering from
+// rules kept in the folder.
 class LoadTest : public testing::Test {
  protected:
-  void SetUp() override { SetContext(""); }
+  void SetUp() override {
+    std::filesystem::create_symlink(ZORVAN_STAND_IN_PATH, scratch_.MakeDirectory("bin") + "/kubectl");
+    scratch_.MakeDirectory("stub");
+    SetContext("");
+  }
 
   // kubectl prints this context, or fails when it is empty.
   void SetContext(const std::string& context) {
-    std::string script = "#!/bin/sh\n[ \"$1 $2\" = \"config current-context\" ] || exit 3\n";
-    script += context.empty() ? "echo 'error: current-context is not set' >&2\nexit 1\n"
-                              : "printf '%s\\n' '" + context + "'\n";
-    fs::permissions(scratch_.Write("bin/kubectl", script), fs::perms::owner_all);
+    std::string escaped;
+    for (const char c : context) escaped += c == '\t' ? "\\t" : c == '\\' ? "\\\\" : std::string(1, c);
+    scratch_.Write("stub/rules",
+                   context.empty()
+                       ? "kubectl config current-context\t0\t1\t\terror: current-context is not set\\n\n"
+                       : "kubectl config current-context\t0\t0\t" + escaped + "\\n\t\n");
   }
 
   std::string Write(const std::string& name, const std::string& text) { return scratch_.Write(name, text); }
@@ -42,13 +50,9 @@ class LoadTest : public testing::Test {
   }
 
   test_support::ScratchDirectory scratch_;
-  test_support::ScopedVariable path_{"PATH", scratch_.Join("bin") + ":" + GetEnvOr("PATH", "")};
-
- private:
-  static std::string GetEnvOr(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? fallback : value;
-  }
+  test_support::ScopedVariable path_{"PATH", scratch_.Join("bin")};
+  test_support::ScopedVariable rules_{"ZSTUB_DIR", scratch_.Join("stub")};
+  test_support::ScopedVariable scripts_{"ZORVAN_STAND_IN_DIR", std::nullopt};
 };
 
 TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {

@@ -43,8 +43,8 @@ Scenario::Scenario() {
   bin_ = root_ + "/bin";
   stub_ = root_ + "/stub";
   for (const auto& dir : {work_, bin_, stub_}) fs::create_directories(dir);
-  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/kubectl");
-  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/oc");
+  fs::create_symlink(ZORVAN_STAND_IN_PATH, bin_ + "/kubectl");
+  fs::create_symlink(ZORVAN_STAND_IN_PATH, bin_ + "/oc");
 }
 
 void Scenario::WriteFile(const std::string& relativePath, const std::string& content) {

@@ -13,7 +13,7 @@ namespace zorvan::e2e {
 
 // A scratch working directory with a defaults file, an overrides file and
 // template directories, and stand-in kubectl and oc programs on PATH that
-// record every call and answer from rules (see scripted_cli.cc).
+// record every call and answer from rules (see tests/support/stand_in).
 class Scenario {
  public:
   Scenario();

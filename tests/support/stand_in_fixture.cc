@@ -1,4 +1,4 @@
-#include "cluster/stand_in_fixture.h"
+#include "support/stand_in_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
