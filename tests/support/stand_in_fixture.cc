@@ -2,20 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace zorvan::cluster {
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 void StandInTest::SetUp() {
   const std::string bin = folder_ + "/bin";
@@ -38,11 +27,11 @@ void StandInTest::Script(const std::string& program, const std::string& script, 
 }
 
 void StandInTest::WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream(folder_ + "/" + name, std::ios::binary | std::ios::trunc) << text;
+  scratch_.Write(name, text);
 }
 
 std::string StandInTest::ReadFile(const std::string& name) const {
-  return Slurp(folder_ + "/" + name);
+  return scratch_.Read(name);
 }
 
 std::vector<std::string> StandInTest::Args(const std::string& program, int call) const {
