@@ -1,5 +1,6 @@
-# Writes the build stamps source file. Run at build time by the zorvan_stamps
-# target with SOURCE_DIR, OUTPUT and VERSION_LABEL set.
+# Writes the build stamps source file. Run at build time, when a stamped input
+# changed (see the root CMakeLists.txt), with SOURCE_DIR, OUTPUT and
+# VERSION_LABEL set.
 find_package(Git QUIET)
 set(commit "unknown")
 set(dirty "")
@@ -32,9 +33,12 @@ const char* const BuildTime = \"${build_time}\";
 }  // namespace zorvan::cmd
 ")
 
+# Runs only when a stamped input changed; the file is still left alone (and
+# nothing recompiled) when only the time would differ.
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} previous)
 endif()
-if(NOT "${previous}" STREQUAL "${content}")
+if(NOT EXISTS ${OUTPUT} OR NOT previous MATCHES "Commit = \"${commit}${dirty}\";" OR
+   NOT previous MATCHES "VersionLabel = \"${VERSION_LABEL}\";")
   file(WRITE ${OUTPUT} "${content}")
 endif()

@@ -3,6 +3,8 @@
 #   build/gcc   GCC, optimised
 #   build/asan  clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #               plus the fuzz targets, each run for a bounded time.
+# and, in build/tsan, the cluster tests (the process runner and its threads)
+# under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -21,6 +23,12 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
 ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The process runner's tests alone, under ThreadSanitizer.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DZORVAN_WERROR=ON -DZORVAN_TSAN=ON -DZORVAN_BENCH=OFF
+ninja -C build/tsan -j "$jobs" cluster_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/src/cluster/cluster_test
 
 # Each fuzz target runs from its seed corpus (fuzz/<area>/corpus, copied so
 # that the checked-in seeds stay as they are) for a bounded time.

@@ -7,16 +7,17 @@
 #include <cstdio>
 #include <fstream>
 
-#include "cloud/test_output_capture.h"
-#include "cloud/test_platform_fixture.h"
+#include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::cloud {
 namespace {
 
-using test_support::CapturedOutput;
 using test_support::PlatformTest;
 using test_support::Reply;
 using ::testing::HasSubstr;
+using ::zorvan::test_support::CapturedOutput;
 
 constexpr const char* kOrgPath = "/v1/organizations/my-org";
 const std::string kStrictLine = "validating Cumora and Zorvan org settings with strict set to true\n";
@@ -25,10 +26,7 @@ const std::string kLookupLine = "validating organization \"my-org\" exists in pr
 class CumoraSettingsTest : public PlatformTest {
  protected:
   CumoraSettingsTest() {
-    char path[] = "/tmp/zorvan-cloud-test-watcher-XXXXXX";
-    const int fd = mkstemp(path);
-    close(fd);
-    keyPath_ = path;
+    keyPath_ = scratch_.Join("watcher.json");
     WriteKey(Key());
     cfg_.Cumora.ProjectID = "test-project";
     cfg_.Org = "my-org";
@@ -37,8 +35,6 @@ class CumoraSettingsTest : public PlatformTest {
     cfg_.Environments[0].Name = "dev";
     cfg_.Environments[1].Name = "test";
   }
-  ~CumoraSettingsTest() override { std::remove(keyPath_.c_str()); }
-
   void WriteKey(const std::string& text) const { std::ofstream(keyPath_, std::ios::trunc) << text; }
 
   // The validation against this test's server, with both streams captured.
@@ -51,6 +47,7 @@ class CumoraSettingsTest : public PlatformTest {
     return {std::move(status), capture.Finish()};
   }
 
+  ::zorvan::test_support::ScratchDirectory scratch_;
   std::string keyPath_;
   config::Config cfg_;
 };

@@ -6,40 +6,22 @@
 #include <cstdlib>
 #include <optional>
 
-#include "cloud/test_connect_proxy.h"
-#include "cloud/test_output_capture.h"
-#include "cloud/test_platform_fixture.h"
 #include "cloud/validation_client.h"
+#include "support/captured_stream.h"
+#include "support/cloud/connect_proxy.h"
+#include "support/cloud/platform_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace zorvan::cloud {
 namespace {
 
-using test_support::CapturedOutput;
 using test_support::PlatformTest;
 using test_support::TestConnectProxy;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using ::zorvan::test_support::CapturedOutput;
+using ::zorvan::test_support::ScopedVariable;
 
 struct ProxyCase {
   std::string name;

@@ -5,18 +5,18 @@
 
 #include "cloud/cumora_settings_validation.h"
 #include "cloud/service_account_loaders.h"
-#include "cloud/test_output_capture.h"
-#include "cloud/test_platform_fixture.h"
 #include "log/logger.h"
+#include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
 
 namespace zorvan::cloud {
 namespace {
 
-using test_support::CapturedOutput;
 using test_support::PlatformTest;
 using test_support::Reply;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::zorvan::test_support::CapturedOutput;
 
 class SecretLeakTest : public PlatformTest {
  protected:

@@ -7,18 +7,18 @@
 #include <cstdlib>
 #include <functional>
 
-#include "cloud/test_output_capture.h"
-#include "cloud/test_platform_fixture.h"
+#include "support/captured_stream.h"
+#include "support/cloud/platform_fixture.h"
 #include "text/base64.h"
 
 namespace zorvan::cloud {
 namespace {
 
-using test_support::CapturedOutput;
 using test_support::PlatformTest;
 using test_support::RecordedRequest;
 using test_support::Reply;
 using ::testing::HasSubstr;
+using ::zorvan::test_support::CapturedOutput;
 
 constexpr const char* kEmptyKeyReason = "unable to parse json key: unexpected end of JSON input";
 

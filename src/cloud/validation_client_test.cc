@@ -3,19 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cloud/test_connect_proxy.h"
-#include "cloud/test_output_capture.h"
-#include "cloud/test_platform_fixture.h"
+#include "support/captured_stream.h"
+#include "support/cloud/connect_proxy.h"
+#include "support/cloud/platform_fixture.h"
 
 namespace zorvan::cloud {
 namespace {
 
-using test_support::CapturedOutput;
 using test_support::PlatformTest;
 using test_support::Reply;
 using test_support::Responder;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::zorvan::test_support::CapturedOutput;
 
 constexpr const char* kProjectPath = "/v1/projects/test-project:testIamPermissions";
 constexpr const char* kEnvironmentPath = "/v1/organizations/my-org/environments/test:testIamPermissions";

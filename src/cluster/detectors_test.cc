@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cluster/stand_in_fixture.h"
+#include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "cluster/stand_in_fixture.h"
+#include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {

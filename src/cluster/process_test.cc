@@ -12,7 +12,7 @@
 
 #include "cluster/exit_text.h"
 #include "cluster/path_lookup.h"
-#include "cluster/stand_in_fixture.h"
+#include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "cluster/resource_group.h"
-#include "cluster/stand_in_fixture.h"
+#include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "cluster/stand_in_fixture.h"
 #include "log/logger.h"
+#include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {

@@ -1,64 +1,55 @@
 #include "config/load.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "config/kubectl_context.h"
+#include "support/captured_stream.h"
+#include "support/scoped_environment.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory with a stand-in kubectl first on PATH.
+// A scratch folder with the stand-in kubectl alone on PATH, answering from
+// rules kept in the folder.
 class LoadTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "config-load-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directory(dir_ / "bin");
-    const char* path = std::getenv("PATH");
-    old_path_ = path == nullptr ? "" : path;
-    ::setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    std::filesystem::create_symlink(ZORVAN_STAND_IN_PATH, scratch_.MakeDirectory("bin") + "/kubectl");
+    scratch_.MakeDirectory("stub");
     SetContext("");
-  }
-
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(dir_);
   }
 
   // kubectl prints this context, or fails when it is empty.
   void SetContext(const std::string& context) {
-    std::string script = "#!/bin/sh\n[ \"$1 $2\" = \"config current-context\" ] || exit 3\n";
-    script += context.empty() ? "echo 'error: current-context is not set' >&2\nexit 1\n"
-                              : "printf '%s\\n' '" + context + "'\n";
-    Write("bin/kubectl", script);
-    fs::permissions(dir_ / "bin/kubectl", fs::perms::owner_all);
+    std::string escaped;
+    for (const char c : context) escaped += c == '\t' ? "\\t" : c == '\\' ? "\\\\" : std::string(1, c);
+    scratch_.Write("stub/rules",
+                   context.empty()
+                       ? "kubectl config current-context\t0\t1\t\terror: current-context is not set\\n\n"
+                       : "kubectl config current-context\t0\t0\t" + escaped + "\\n\t\n");
   }
 
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name) << text;
-    return (dir_ / name).string();
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& text) { return scratch_.Write(name, text); }
+  std::string PathOf(const std::string& name) const { return scratch_.Join(name); }
 
   // Loads and returns what the logger wrote.
   std::string Load(const std::string& defaults, const std::string& overrides, Result<Config>& result) {
-    testing::internal::CaptureStderr();
-    result = LoadConfigData(defaults, overrides);
-    return testing::internal::GetCapturedStderr();
+    return test_support::CaptureStderr([&] { result = LoadConfigData(defaults, overrides); });
   }
 
-  fs::path dir_;
-  std::string old_path_;
+  test_support::ScratchDirectory scratch_;
+  test_support::ScopedVariable path_{"PATH", scratch_.Join("bin")};
+  test_support::ScopedVariable rules_{"ZSTUB_DIR", scratch_.Join("stub")};
+  test_support::ScopedVariable scripts_{"ZORVAN_STAND_IN_DIR", std::nullopt};
 };
 
 TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
@@ -125,7 +116,7 @@ TEST_F(LoadTest, KubectlFailingOrMissingGivesNoContext) {
   EXPECT_EQ(KubectlCurrentContext(), "");
   SetContext("dev-cluster");
   EXPECT_EQ(KubectlCurrentContext(), "dev-cluster");
-  ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
+  test_support::ScopedVariable nowhere("PATH", scratch_.Join("nothing-here"));
   EXPECT_EQ(KubectlCurrentContext(), "");
 }
 
@@ -144,8 +135,7 @@ TEST_F(LoadTest, FailuresCarryTheirContext) {
   std::string bad_shape = Write("shape.yaml", "org: x\nlogger:\n  replicaCount: three\n");
   std::string bad_syntax = Write("syntax.yaml", "a: b: c\n");
   std::string missing = PathOf("missing.yaml");
-  fs::create_directory(dir_ / "folder.yaml");
-  std::string folder = PathOf("folder.yaml");
+  std::string folder = scratch_.MakeDirectory("folder.yaml");
   const std::string kShape = "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!str `three` into int";
   const std::string kSyntax = "yaml: mapping values are not allowed in this context";
 
@@ -171,15 +161,44 @@ TEST_F(LoadTest, FailuresCarryTheirContext) {
   }
 }
 
+// Loads in a child process that, when started as root, first gives up root
+// (which reads any file) for an unprivileged user; returns the error text.
+std::string LoadErrorWithoutPrivilege(const std::string& defaults, const std::string& overrides) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    Result<Config> config = Error("not loaded");
+    test_support::CaptureStderr([&] { config = LoadConfigData(defaults, overrides); });
+    const std::string text = config.ok() ? "loaded" : config.error().message();
+    const bool written = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + std::to_string(status);
+  return text;
+}
+
 TEST_F(LoadTest, UnreadableOverridesIsAReadError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   std::string defaults = Write("values.yaml", "org: x\n");
   std::string overrides = Write("overrides.yaml", "org: y\n");
+  // Anyone may pass through the folder and read the defaults; nobody but
+  // root may read the overrides.
+  fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(defaults, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(overrides, fs::perms::none);
-  Result<Config> config = Error("not loaded");
-  Load(defaults, overrides, config);
-  ASSERT_FALSE(config.ok());
-  EXPECT_EQ(config.error().message(), "unable to read file: open " + overrides + ": permission denied");
+  EXPECT_EQ(LoadErrorWithoutPrivilege(defaults, overrides),
+            "unable to read file: open " + overrides + ": permission denied");
 }
 
 TEST_F(LoadTest, EmptyOverridesGivesTheDefaults) {

@@ -1,33 +1,15 @@
 #include "log/logger.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
+
+#include "support/captured_stream.h"
 
 namespace zorvan::log {
 namespace {
 
-// Runs the body with standard error sent into a pipe and returns what was
-// written there.
-template <typename Body>
-std::string CaptureStderr(Body body) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  const int saved = dup(STDERR_FILENO);
-  dup2(fds[1], STDERR_FILENO);
-  close(fds[1]);
-  body();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  return out;
-}
+using test_support::CaptureStderr;
 
 class LoggerTest : public testing::Test {
  protected:

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "render/render_pipeline.h"
-#include "render/scratch_directory_for_test.h"
+#include "support/scratch_directory.h"
 #include "text/base64.h"
 
 namespace zorvan::render {
 namespace {
+
+using test_support::ScratchDirectory;
 
 using ::testing::HasSubstr;
 

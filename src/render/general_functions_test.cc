@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "render/scratch_directory_for_test.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::render {
 namespace {
+
+using test_support::ScratchDirectory;
 
 TEST(GeneralFunctionsTest, Arithmetic) {
   EXPECT_EQ(add(2, 3), 5);

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include "log/logger.h"
-#include "render/scratch_directory_for_test.h"
+#include "support/captured_stream.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::render {
 namespace {
+
+using test_support::ScratchDirectory;
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -97,9 +100,9 @@ TEST(BuildK8SYamlTest, WritesDebugLinePerFile) {
   scratch.Write("templates/a.yaml", "a");
   scratch.Write("templates/b.yml", "b");
   log::DebugEnabled = true;
-  testing::internal::CaptureStderr();
-  Result<std::string> stream = BuildK8SYaml("templates", {}, {}, config::Config(), scratch.path());
-  const std::string err = testing::internal::GetCapturedStderr();
+  Result<std::string> stream = Error("not rendered");
+  const std::string err = test_support::CaptureStderr(
+      [&] { stream = BuildK8SYaml("templates", {}, {}, config::Config(), scratch.path()); });
   log::DebugEnabled = false;
   ASSERT_TRUE(stream.ok());
   EXPECT_THAT(err, HasSubstr("Processing template file: templates/a.yaml\n"));

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "render/scratch_directory_for_test.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::render {
 namespace {
+
+using test_support::ScratchDirectory;
 
 using ::testing::ElementsAre;
 

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "render/scratch_directory_for_test.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::render {
 namespace {
+
+using test_support::ScratchDirectory;
 
 std::string StreamOrError(const Result<std::string>& stream) {
   return stream.ok() ? *stream : "error: " + stream.error().message();

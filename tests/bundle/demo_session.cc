@@ -8,17 +8,8 @@
 namespace zorvan::bundle_test {
 namespace fs = std::filesystem;
 
-DemoSession::~DemoSession() {
-  if (scratch_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
-}
-
 Status DemoSession::Start(const std::vector<std::string>& demo_init_options) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bundle-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return Error("unable to make a scratch directory from " + pattern);
-  scratch_ = pattern;
+  scratch_ = folder_.emplace().path();
   std::error_code error;
   fs::create_directory(scratch_ / "bin", error);
   for (const char* client : {"kubectl", "oc"}) {

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "journal.h"
 #include "result/result.h"
 #include "run_program.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::bundle_test {
 
@@ -20,7 +22,6 @@ class DemoSession {
   DemoSession() = default;
   DemoSession(const DemoSession&) = delete;
   DemoSession& operator=(const DemoSession&) = delete;
-  ~DemoSession();
 
   // Makes the scratch directory and starts the demo cluster with the
   // options of "demo-kubectl demo-init" (--with-istio, --openshift).
@@ -44,6 +45,7 @@ class DemoSession {
  private:
   std::vector<std::string> Environment() const;
 
+  std::optional<test_support::ScratchDirectory> folder_;
   std::filesystem::path scratch_;
 };
 

@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cloud/test_platform_fixture.h"
 #include "scenario.h"
 #include "small_bundle.h"
+#include "support/cloud/platform_fixture.h"
 
 namespace zorvan::e2e {
 namespace {

@@ -39,18 +39,12 @@ std::string Escape(const std::string& text) {
 }  // namespace
 
 Scenario::Scenario() {
-  char pattern[] = "/tmp/zorvanctl-e2e-XXXXXX";
-  root_ = mkdtemp(pattern);
   work_ = root_ + "/work";
   bin_ = root_ + "/bin";
   stub_ = root_ + "/stub";
   for (const auto& dir : {work_, bin_, stub_}) fs::create_directories(dir);
-  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/kubectl");
-  fs::create_symlink(SCRIPTED_CLI_PATH, bin_ + "/oc");
-}
-
-Scenario::~Scenario() {
-  fs::remove_all(root_);
+  fs::create_symlink(ZORVAN_STAND_IN_PATH, bin_ + "/kubectl");
+  fs::create_symlink(ZORVAN_STAND_IN_PATH, bin_ + "/oc");
 }
 
 void Scenario::WriteFile(const std::string& relativePath, const std::string& content) {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "run_program.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::e2e {
 
 // A scratch working directory with a defaults file, an overrides file and
 // template directories, and stand-in kubectl and oc programs on PATH that
-// record every call and answer from rules (see scripted_cli.cc).
+// record every call and answer from rules (see tests/support/stand_in).
 class Scenario {
  public:
   Scenario();
-  ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
 
@@ -53,7 +53,8 @@ class Scenario {
   const std::string& workDir() const { return work_; }
 
  private:
-  std::string root_, work_, bin_, stub_;
+  test_support::ScratchDirectory scratch_;
+  std::string root_ = scratch_.path(), work_, bin_, stub_;
   std::string rules_;
 };
 

@@ -1,4 +1,4 @@
-#include "cloud/test_platform_server.h"
+#include "support/cloud/platform_server.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>

@@ -1,6 +1,5 @@
-// A stand-in for the cluster clients, for tests and benchmarks. Installed
-// under the names of the real programs, it records each call in the folder
-// named by ZORVAN_STAND_IN_DIR and plays back a script found there:
+// Scripted calls: each call is recorded in the folder named by
+// ZORVAN_STAND_IN_DIR and plays back a script found there:
 //
 //   <name>.calls            number of calls so far
 //   <name>.<k>.args         arguments of call k, one per line
@@ -20,13 +19,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "stand_in_io.h"
+
+namespace zorvan::stand_in {
 namespace {
 
 std::string folder;
@@ -35,35 +37,6 @@ int call = 0;
 
 std::string Path(const std::string& file) {
   return folder + "/" + file;
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::_Exit(120);
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-}
-
-void WriteAll(int fd, const std::string& text) {
-  WriteAll(fd, text.data(), text.size());
 }
 
 // Reads standard input to its end, handing each chunk on.
@@ -79,23 +52,6 @@ void ReadInput(OnChunk&& on_chunk) {
     }
     on_chunk(buffer.data(), static_cast<size_t>(got));
   }
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    switch (text[++i]) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      default: out += text[i];
-    }
-  }
-  return out;
 }
 
 void WriteLines(int fd, size_t bytes) {
@@ -156,12 +112,9 @@ void Run(const std::string& command, const std::string& argument) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* dir = std::getenv("ZORVAN_STAND_IN_DIR");
-  if (dir == nullptr) return 124;
-  folder = dir;
-  name = argv[0];
-  if (const size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+int RunScripted(const std::string& folder_path, const std::string& program, int argc, char** argv) {
+  folder = folder_path;
+  name = program;
 
   std::string calls;
   if (ReadFile(Path(name + ".calls"), calls)) call = std::stoi(calls);
@@ -185,3 +138,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace zorvan::stand_in

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_stream.h"
+#include "support/scratch_directory.h"
+
 namespace zorvan::cluster {
 
 // Puts stand-ins for kubectl and oc alone on $PATH, each
@@ -26,31 +29,13 @@ class StandInTest : public ::testing::Test {
   // Empties $PATH, so that no client can be found.
   void HidePrograms();
 
-  std::string folder_;
+  test_support::ScratchDirectory scratch_;
+  std::string folder_ = scratch_.path();
 
  private:
   std::string saved_path_;
 };
 
-// Redirects one of our own descriptors (1 or 2) into a file for its lifetime.
-class CapturedFd {
- public:
-  explicit CapturedFd(int fd);
-  ~CapturedFd();
-  CapturedFd(const CapturedFd&) = delete;
-  CapturedFd& operator=(const CapturedFd&) = delete;
-
-  // Restores the descriptor and returns what was written to it.
-  std::string Finish();
-  // Restores the descriptor and returns how many bytes were written to it.
-  size_t FinishSize();
-
- private:
-  void Restore();
-
-  int fd_;
-  int saved_ = -1;
-  std::string path_;
-};
+using CapturedFd = test_support::CapturedStream;
 
 }  // namespace zorvan::cluster

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cloud/client_options.h"
-#include "cloud/test_credentials.h"
+#include "support/cloud/credentials.h"
 
 namespace httplib {
 class SSLServer;

@@ -1,4 +1,4 @@
-#include "cloud/test_credentials.h"
+#include "support/cloud/credentials.h"
 
 #include <openssl/bio.h>
 #include <openssl/ec.h>

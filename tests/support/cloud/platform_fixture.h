@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cloud/test_credentials.h"
-#include "cloud/test_platform_server.h"
+#include "support/cloud/credentials.h"
+#include "support/cloud/platform_server.h"
 
 namespace zorvan::cloud::test_support {
 

@@ -1,4 +1,4 @@
-#include "cloud/test_connect_proxy.h"
+#include "support/cloud/connect_proxy.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

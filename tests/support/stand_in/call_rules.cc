@@ -1,12 +1,11 @@
-// A stand-in for kubectl and oc in end-to-end tests. Installed under both
-// names, it records every call in $ZSTUB_DIR/calls (one line: the program
+// Calls answered by rules: every call is recorded in $ZSTUB_DIR/calls (one line: the program
 // name and its arguments), saves what it reads from "-f -" in
 // $ZSTUB_DIR/input.N, and answers from the rules in $ZSTUB_DIR/rules:
 //
 //   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR [<TAB> SLEEP]
 //
 // The first rule whose PREFIX begins the call line and that has uses left
-// answers (TIMES 0: without limit); "\n" and "\t" in the texts are escapes.
+// answers (TIMES 0: without limit); "\n", "\r", "\t" and "\\" in the texts are escapes.
 // With SLEEP, the call first writes its process id to $ZSTUB_DIR/sleeping,
 // sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds
 // silently.
@@ -21,20 +20,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "stand_in_io.h"
 
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+namespace zorvan::stand_in {
+namespace {
 
 std::vector<std::string> Split(const std::string& line, char separator) {
   std::vector<std::string> parts;
@@ -58,13 +47,7 @@ void WriteCounter(const std::string& path, int value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* dirEnv = std::getenv("ZSTUB_DIR");
-  if (dirEnv == nullptr) return 99;
-  const std::string dir = dirEnv;
-  std::string program = argv[0];
-  program = program.substr(program.rfind('/') + 1);
-
+int RunByRules(const std::string& dir, const std::string& program, int argc, char** argv) {
   std::string line = program;
   bool readsInput = false;
   for (int i = 1; i < argc; ++i) {
@@ -103,3 +86,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace zorvan::stand_in
