@@ -7,7 +7,7 @@ set -eu
 build=$1
 pods=${2:-20000}
 report=$build/bench-tools/pod_report
-stand_in=$build/src/cluster/zorvan_cluster_stand_in
+stand_in=$build/tests/support/zorvan_stand_in
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
