@@ -7,13 +7,13 @@
 #include "cluster/queries.h"
 #include "cluster/resource_group.h"
 #include "cmd/commands.h"
-#include "cmd/component_stream.h"
 #include "cmd/handler_steps.h"
 #include "cmd/options.h"
 #include "cmd/overrides_step.h"
 #include "cmd/prerequisites.h"
 #include "log/logger.h"
 #include "log/output.h"
+#include "render/template_sets.h"
 
 namespace zorvan::cmd {
 namespace {
@@ -75,7 +75,7 @@ Status runApplyVelm(Command& command, const std::vector<std::string>&) {
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
 
   // The old resources go only once their replacements have been rendered.
-  auto stream = ComponentStream(options->selection, *cfg);
+  auto stream = render::GetComponentsManifest(options->selection, *cfg);
   if (!stream) return stream.error();
   if (!clientDryRun) {
     Status removed = RemoveOldIstioResources(cfg->Namespace, *deletionDryRun);

@@ -6,7 +6,6 @@
 #include "cluster/kubectl.h"
 #include "cluster/queries.h"
 #include "cmd/commands.h"
-#include "cmd/component_stream.h"
 #include "cmd/handler_steps.h"
 #include "cmd/options.h"
 #include "cmd/overrides_step.h"
@@ -98,9 +97,9 @@ Status runDelete(Command& command, const std::vector<std::string>&) {
 
   // With --all every component goes, whatever --settings names.
   const bool all = ReadBoolOrFalse(command, "all");
-  Selection components = options->selection;
+  render::ComponentSelection components = options->selection;
   if (all) components.settings.clear();
-  auto stream = ComponentStream(components, *cfg);
+  auto stream = render::GetComponentsManifest(components, *cfg);
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)

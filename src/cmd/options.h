@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cmd/command.h"
+#include "render/template_sets.h"
 #include "result/result.h"
 
 namespace zorvan::cmd {
@@ -19,21 +20,10 @@ struct InitOptions {
 };
 Result<InitOptions> ReadInitOptions(Command& command);
 
-// The selection of components that apply and delete render.
-struct Selection {
-  bool org = false;
-  std::string env;
-  bool allEnvs = false;
-  bool datastore = false;
-  bool telemetry = false;
-  bool redis = false;
-  std::string settings;
-};
-
 struct ApplyOptions {
   std::string overridesPath;
   int verbosity = 0;
-  Selection selection;
+  render::ComponentSelection selection;
   std::string dryRun;
   bool restore = false;
   bool printYaml = false;
@@ -44,7 +34,7 @@ struct DeleteOptions {
   std::string overridesPath;
   int verbosity = 0;
   std::string dryRun;
-  Selection selection;
+  render::ComponentSelection selection;
   bool printYaml = false;
 };
 Result<DeleteOptions> ReadDeleteOptions(Command& command);
