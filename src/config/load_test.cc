@@ -4,45 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "config/kubectl_context.h"
 
 namespace zorvan::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory with a stand-in kubectl first on PATH.
+// A scratch directory, and a current context that counts how often it is
+// asked for.
 class LoadTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "config-load-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    fs::create_directory(dir_ / "bin");
-    const char* path = std::getenv("PATH");
-    old_path_ = path == nullptr ? "" : path;
-    ::setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
-    SetContext("");
   }
 
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
-  // kubectl prints this context, or fails when it is empty.
-  void SetContext(const std::string& context) {
-    std::string script = "#!/bin/sh\n[ \"$1 $2\" = \"config current-context\" ] || exit 3\n";
-    script += context.empty() ? "echo 'error: current-context is not set' >&2\nexit 1\n"
-                              : "printf '%s\\n' '" + context + "'\n";
-    Write("bin/kubectl", script);
-    fs::permissions(dir_ / "bin/kubectl", fs::perms::owner_all);
-  }
+  // The context that loading falls back on; empty when there is none.
+  void SetContext(const std::string& context) { context_ = context; }
 
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
@@ -53,12 +37,16 @@ class LoadTest : public testing::Test {
   // Loads and returns what the logger wrote.
   std::string Load(const std::string& defaults, const std::string& overrides, Result<Config>& result) {
     testing::internal::CaptureStderr();
-    result = LoadConfigData(defaults, overrides);
+    result = LoadConfigData(defaults, overrides, [this] {
+      ++contextAsked_;
+      return context_;
+    });
     return testing::internal::GetCapturedStderr();
   }
 
   fs::path dir_;
-  std::string old_path_;
+  std::string context_;
+  int contextAsked_ = 0;
 };
 
 TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
@@ -99,8 +87,9 @@ TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
 struct ClusterNameCase {
   std::string defaults;
   std::string overrides;
-  std::string context;  // empty: kubectl fails
+  std::string context;  // empty: there is none
   std::string expected;
+  int asked;  // once for each file that names no cluster
 };
 
 class ClusterNameTest : public LoadTest, public testing::WithParamInterface<ClusterNameCase> {};
@@ -112,22 +101,16 @@ TEST_P(ClusterNameTest, FollowsFilesThenContext) {
   Load(Write("values.yaml", test.defaults), Write("overrides.yaml", test.overrides), config);
   ASSERT_TRUE(config.ok()) << config.error().message();
   EXPECT_EQ(config->K8sCluster.Name, test.expected);
+  EXPECT_EQ(contextAsked_, test.asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClusterNameTest,
-    testing::Values(ClusterNameCase{"k8sCluster: {name: d}", "k8sCluster: {name: o}", "ctx", "o"},
-                    ClusterNameCase{"k8sCluster: {name: d}", "", "  ctx \t", "ctx"},
-                    ClusterNameCase{"k8sCluster: {name: d}", "", "", "d"}, ClusterNameCase{"", "", "", ""}));
-
-TEST_F(LoadTest, KubectlFailingOrMissingGivesNoContext) {
-  SetContext("");
-  EXPECT_EQ(KubectlCurrentContext(), "");
-  SetContext("dev-cluster");
-  EXPECT_EQ(KubectlCurrentContext(), "dev-cluster");
-  ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
-  EXPECT_EQ(KubectlCurrentContext(), "");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ClusterNameTest,
+                         testing::Values(ClusterNameCase{"k8sCluster: {name: d}", "k8sCluster: {name: o}",
+                                                         "ctx", "o", 0},
+                                         ClusterNameCase{"k8sCluster: {name: d}", "", "ctx", "ctx", 1},
+                                         ClusterNameCase{"k8sCluster: {name: d}", "", "", "d", 1},
+                                         ClusterNameCase{"", "k8sCluster: {name: o}", "ctx", "o", 1},
+                                         ClusterNameCase{"", "", "", "", 2}));
 
 TEST_F(LoadTest, MissingOverridesIsTheStatusErrorAfterOneLine) {
   std::string defaults = Write("values.yaml", "org: x\n");
