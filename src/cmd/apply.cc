@@ -56,34 +56,34 @@ Status RemoveOldIstioResources(const std::string& namespaceName, const std::stri
 
 }  // namespace
 
-Status runApplyVelm(Command& command, const std::vector<std::string>&) {
-  auto deletionDryRun = DeletionDryRun(command);
+Status runApplyVelm(const BoundFlags& flags) {
+  auto deletionDryRun = DeletionDryRun(flags.apply.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
   Status prerequisites = validateInit();
   if (!prerequisites) return prerequisites;
-  auto options = ReadApplyOptions(command);
-  if (!options) return options.error();
-  auto cfg = LoadOverrides(options->overridesPath);
+  DebugSwitch(flags.global, /*readVerbosity=*/true);
+  const ApplyOptions options = ToApplyOptions(flags.global, flags.apply);
+  auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
-  const bool clientDryRun = IsClientSideDryRun(options->dryRun);
+  const bool clientDryRun = IsClientSideDryRun(options.dryRun);
   Status validated = cloud::PlatformValidationGate(*cfg, clientDryRun);
   if (!validated) return validated;
 
-  cfg->Cassandra.Restore.Enabled = options->restore ? "true" : "false";
+  cfg->Cassandra.Restore.Enabled = options.restore ? "true" : "false";
 
   Status namespaceReady = cluster::KubectlCheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
 
   // The old resources go only once their replacements have been rendered.
-  auto stream = render::GetComponentsManifest(options->selection, *cfg);
+  auto stream = render::GetComponentsManifest(options.selection, *cfg);
   if (!stream) return stream.error();
   if (!clientDryRun) {
     Status removed = RemoveOldIstioResources(cfg->Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
   log::WriteStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  Status applied = cluster::KubectlApply(stream->pieces(), options->dryRun, options->printYaml,
-                                         /*validate=*/true, options->verbosity);
+  Status applied = cluster::KubectlApply(stream->pieces(), options.dryRun, options.printYaml,
+                                         /*validate=*/true, options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }

@@ -33,14 +33,15 @@ Status CheckComponents(const config::Config& cfg) {
 
 }  // namespace
 
-Status runCheckReady(Command& command, const std::vector<std::string>&) {
-  const CheckReadyOptions options = ReadCheckReadyOptions(command);
+Status runCheckReady(const BoundFlags& flags) {
+  DebugSwitch(flags.global, /*readVerbosity=*/false);
+  const CheckReadyOptions options = ToCheckReadyOptions(flags.global, flags.checkReady);
   auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
   Status validated = cloud::PlatformValidationGate(*cfg, /*clientSideDryRun=*/false);
   if (!validated) return validated;
 
-  const std::string format = ReadStringOrEmpty(command, "format");
+  const std::string& format = options.format;
   if (!format.empty()) {
     Status report = cluster::KubectlCheckReady(cfg->Namespace, format);
     if (!report) return report.error().Wrap("ready check failed: ");

@@ -85,36 +85,36 @@ Status DeleteInitSets(const DeleteOptions& options, const Deleter& deleter, conf
 
 }  // namespace
 
-Status runDelete(Command& command, const std::vector<std::string>&) {
-  auto deletionDryRun = DeletionDryRun(command);
+Status runDelete(const BoundFlags& flags) {
+  auto deletionDryRun = DeletionDryRun(flags.remove.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
-  auto options = ReadDeleteOptions(command);
-  if (!options) return options.error();
-  auto cfg = LoadOverrides(options->overridesPath);
+  DebugSwitch(flags.global, /*readVerbosity=*/true);
+  const DeleteOptions options = ToDeleteOptions(flags.global, flags.remove);
+  auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
-  Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options->dryRun));
+  Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
 
   // With --all every component goes, whatever --settings names.
-  const bool all = ReadBoolOrFalse(command, "all");
-  render::ComponentSelection components = options->selection;
+  const bool all = options.all;
+  render::ComponentSelection components = options.selection;
   if (all) components.settings.clear();
   auto stream = render::GetComponentsManifest(components, *cfg);
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)
   // only once the selection has been rendered.
-  if (options->selection.datastore) {
+  if (options.selection.datastore) {
     log::Logger("Deleting cassandra related jobs");
     Status jobs = deleteCassandraJobs(cfg->Namespace, *deletionDryRun);
     if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
   }
 
   log::WriteStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
-  const Deleter deleter(*options);
+  const Deleter deleter(options);
   Status step = deleter.Delete(stream);
   if (!step || !all) return step;
-  return DeleteInitSets(*options, deleter, *cfg);
+  return DeleteInitSets(options, deleter, *cfg);
 }
 
 }  // namespace zorvan::cmd

@@ -12,29 +12,30 @@
 
 namespace zorvan::cmd {
 
-Status runDiagnostic(Command& command, const std::vector<std::string>&) {
-  auto checked = DeletionDryRun(command);
+Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun) {
+  auto checked = DeletionDryRun(dryRun);
   if (!checked) return checked.error();
-  auto options = ReadDiagnosticOptions(command);
-  if (!options) return options.error();
-  auto cfg = LoadOverrides(options->overridesPath);
+  DebugSwitch(global, /*readVerbosity=*/true);
+  const DiagnosticOptions options = ToDiagnosticOptions(global, dryRun);
+  auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
-  Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options->dryRun));
+  Status validated = cloud::PlatformValidationGate(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
   auto stream = render::GetDiagnosticYaml(*cfg);
   if (!stream) return stream.error();
   log::WriteStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
-  Status applied = cluster::KubectlApply(*stream, options->dryRun, options->printYaml, /*validate=*/false,
-                                         options->verbosity);
+  Status applied = cluster::KubectlApply(*stream, options.dryRun, options.printYaml, /*validate=*/false,
+                                         options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }
 
 // Never prints the rendered set.
-Status runDiagnosticDelete(Command& command, const std::vector<std::string>&) {
-  auto checked = DeletionDryRun(command);
+Status runDiagnosticDelete(const GlobalFlags& global) {
+  auto checked = DeletionDryRun(global.dryRun);
   if (!checked) return checked.error();
-  const DiagnosticOptions options = ReadDiagnosticDeleteOptions(command);
+  DebugSwitch(global, /*readVerbosity=*/true);
+  const DiagnosticOptions options = ToDiagnosticOptions(global, global.dryRun);
   auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
   auto stream = render::GetDiagnosticYaml(*cfg);

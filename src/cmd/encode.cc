@@ -5,18 +5,16 @@
 
 namespace zorvan::cmd {
 
-Status runEncode(Command& command, const std::vector<std::string>&) {
-  DebugSwitch(command, /*readVerbosity=*/false);
-  auto org = ReadString(command, "org");
-  if (!org) return org.error();
-  auto env = ReadString(command, "env");
-  if (!env) return env.error();
-  if (!env->empty()) {
-    if (org->empty()) return Error("please provide an org name using --org option");
-    log::WriteStderr(render::EnvScopeEncodedName(*org, *env) + "\n");
+Status runEncode(const BoundFlags& flags) {
+  DebugSwitch(flags.global, /*readVerbosity=*/false);
+  const std::string& org = flags.encode.org;
+  const std::string& env = flags.encode.env;
+  if (!env.empty()) {
+    if (org.empty()) return Error("please provide an org name using --org option");
+    log::WriteStderr(render::EnvScopeEncodedName(org, env) + "\n");
     return Ok();
   }
-  if (!org->empty()) log::WriteStderr(render::OrgScopeEncodedName(*org) + "\n");
+  if (!org.empty()) log::WriteStderr(render::OrgScopeEncodedName(org) + "\n");
   return Ok();
 }
 

@@ -82,14 +82,14 @@ Status WaitForCertManager(const std::string& dryRun) {
 
 }  // namespace
 
-Status runInit(Command& command, const std::vector<std::string>&) {
-  auto deletionDryRun = DeletionDryRun(command);
+Status runInit(const BoundFlags& flags) {
+  auto deletionDryRun = DeletionDryRun(flags.init.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
-  auto options = ReadInitOptions(command);
-  if (!options) return options.error();
-  auto cfg = LoadOverrides(options->overridesPath);
+  DebugSwitch(flags.global, /*readVerbosity=*/true);
+  const InitOptions options = ToInitOptions(flags.global, flags.init);
+  auto cfg = LoadOverrides(options.overridesPath);
   if (!cfg) return cfg.error();
-  const bool clientDryRun = IsClientSideDryRun(options->dryRun);
+  const bool clientDryRun = IsClientSideDryRun(options.dryRun);
 
   if (!clientDryRun) {
     Status prerequisites = validatePreInit();
@@ -107,8 +107,8 @@ Status runInit(Command& command, const std::vector<std::string>&) {
   auto preInit = PreInitStream(*orlan, *cfg);
   if (!preInit) return preInit.error();
   log::WriteStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
-  Status applied = cluster::KubectlApply(*preInit, options->dryRun, options->printYaml, /*validate=*/true,
-                                         options->verbosity);
+  Status applied = cluster::KubectlApply(*preInit, options.dryRun, options.printYaml, /*validate=*/true,
+                                         options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
 
   if (*openShift) {
@@ -116,7 +116,7 @@ Status runInit(Command& command, const std::vector<std::string>&) {
     auto constraints = render::GetOpenShiftYaml(*cfg);
     if (!constraints) return constraints.error();
     log::WriteStderr("\napplying scc for OpenShift...\n\n");
-    Status ocApplied = cluster::OCExec({"apply"}, *constraints, options->dryRun, options->printYaml);
+    Status ocApplied = cluster::OCExec({"apply"}, *constraints, options.dryRun, options.printYaml);
     if (!ocApplied) return ocApplied.error().Wrap("unable to exec oc: ");
   }
 
@@ -125,7 +125,7 @@ Status runInit(Command& command, const std::vector<std::string>&) {
       Status removed = RemoveOldEnvoyFilter(*cfg, *deletionDryRun);
       if (!removed) return removed;
     }
-    Status waited = WaitForCertManager(options->dryRun);
+    Status waited = WaitForCertManager(options.dryRun);
     if (!waited) return waited;
     Status cleaned = cleanUpZorvanSystemJob(*deletionDryRun);
     if (!cleaned) return cleaned;
@@ -137,8 +137,8 @@ Status runInit(Command& command, const std::vector<std::string>&) {
   auto finalInit = render::GetInitYaml({}, exclude, *cfg);
   if (!finalInit) return finalInit.error();
   log::WriteStderr("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
-  Status serverSide = cluster::KubectlApplyForceServerSide(*finalInit, options->dryRun, options->printYaml,
-                                                           /*validate=*/false, options->verbosity);
+  Status serverSide = cluster::KubectlApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,
+                                                           /*validate=*/false, options.verbosity);
   if (!serverSide) return serverSide.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }

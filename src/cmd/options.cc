@@ -1,91 +1,42 @@
 #include "cmd/options.h"
 
-#include "cmd/handler_steps.h"
-
 namespace zorvan::cmd {
+namespace {
 
-Result<InitOptions> ReadInitOptions(Command& command) {
-  InitOptions options;
-  options.overridesPath = OverridesPath(command);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  return options;
+render::ComponentSelection Selection(const GlobalFlags& global, bool org, const std::string& env) {
+  render::ComponentSelection selection;
+  selection.org = org;
+  selection.env = env;
+  selection.allEnvs = global.allEnvs;
+  selection.datastore = global.datastore;
+  selection.telemetry = global.telemetry;
+  selection.redis = global.redis;
+  selection.settings = global.settings;
+  return selection;
 }
 
-Result<ApplyOptions> ReadApplyOptions(Command& command) {
-  ApplyOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  auto org = ReadBool(command, "org");
-  if (!org) return org.error();
-  options.selection.org = *org;
-  auto env = ReadString(command, "env");
-  if (!env) return env.error();
-  options.selection.env = *env;
-  options.selection.datastore = ReadBoolOrFalse(command, "datastore");
-  options.selection.telemetry = ReadBoolOrFalse(command, "telemetry");
-  options.selection.redis = ReadBoolOrFalse(command, "redis");
-  options.selection.allEnvs = ReadBoolOrFalse(command, "all-envs");
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  auto restore = ReadBool(command, "restore");
-  if (!restore) return restore.error();
-  options.restore = *restore;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.selection.settings = ReadStringOrEmpty(command, "settings");
-  return options;
+}  // namespace
+
+InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own) {
+  return {global.overridesPath, own.dryRun, global.printYaml, global.v};
 }
 
-Result<DeleteOptions> ReadDeleteOptions(Command& command) {
-  DeleteOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  auto org = ReadBool(command, "org");
-  if (!org) return org.error();
-  options.selection.org = *org;
-  auto env = ReadString(command, "env");
-  if (!env) return env.error();
-  options.selection.env = *env;
-  options.selection.datastore = ReadBoolOrFalse(command, "datastore");
-  options.selection.telemetry = ReadBoolOrFalse(command, "telemetry");
-  options.selection.redis = ReadBoolOrFalse(command, "redis");
-  options.selection.allEnvs = ReadBoolOrFalse(command, "all-envs");
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.selection.settings = ReadStringOrEmpty(command, "settings");
-  return options;
+ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own) {
+  return {global.overridesPath, global.v,    Selection(global, own.org, own.env),
+          own.dryRun,           own.restore, global.printYaml};
 }
 
-CheckReadyOptions ReadCheckReadyOptions(Command& command) {
-  CheckReadyOptions options;
-  options.overridesPath = OverridesPath(command);
-  DebugSwitch(command, /*readVerbosity=*/false);
-  return options;
+DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own) {
+  return {global.overridesPath, global.v, own.dryRun, Selection(global, own.org, own.env), own.all,
+          global.printYaml};
 }
 
-Result<DiagnosticOptions> ReadDiagnosticOptions(Command& command) {
-  DiagnosticOptions options;
-  options.overridesPath = OverridesPath(command);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  return options;
+CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own) {
+  return {global.overridesPath, own.format};
 }
 
-DiagnosticOptions ReadDiagnosticDeleteOptions(Command& command) {
-  DiagnosticOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.dryRun = ReadStringOrEmpty(command, "dry-run");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  return options;
+DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun) {
+  return {global.overridesPath, dryRun, global.printYaml, global.v};
 }
 
 }  // namespace zorvan::cmd

@@ -1,16 +1,72 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "cmd/command.h"
 #include "render/template_sets.h"
-#include "result/result.h"
 
 namespace zorvan::cmd {
 
-// Each command reads its flags into one small record at the start of its
-// handler, in the order its steps read them; the first failed read ends the
-// handler.
+// The fields that the flags are bound to when they are declared: the global
+// flags, and each command's own. A command's own flag of the same name as a
+// global one hides the global one for that command.
+struct GlobalFlags {
+  bool printYaml = false;
+  std::string overridesPath;
+  bool verbose = false;
+  int8_t v = 0;
+  std::string settings;
+  std::string dryRun;
+  std::string org;
+  std::string env;
+  bool allEnvs = false;
+  bool datastore = false;
+  bool telemetry = false;
+  bool redis = false;
+};
+
+struct InitFlags {
+  std::string dryRun;
+};
+
+struct ApplyFlags {
+  std::string dryRun;
+  bool org = false;
+  std::string env;
+  bool restore = false;
+};
+
+struct DeleteFlags {
+  bool all = false;
+  bool org = false;
+  std::string env;
+  std::string dryRun;
+};
+
+struct CheckReadyFlags {
+  std::string format;
+};
+
+struct EncodeFlags {
+  std::string org;
+  std::string env;
+};
+
+struct DiagnosticFlags {
+  std::string dryRun;
+};
+
+struct BoundFlags {
+  GlobalFlags global;
+  InitFlags init;
+  ApplyFlags apply;
+  DeleteFlags remove;
+  CheckReadyFlags checkReady;
+  EncodeFlags encode;
+  DiagnosticFlags diagnostic;
+};
+
+// What each command works with, taken from the bound fields.
 
 struct InitOptions {
   std::string overridesPath;
@@ -18,7 +74,7 @@ struct InitOptions {
   bool printYaml = false;
   int verbosity = 0;
 };
-Result<InitOptions> ReadInitOptions(Command& command);
+InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own);
 
 struct ApplyOptions {
   std::string overridesPath;
@@ -28,21 +84,23 @@ struct ApplyOptions {
   bool restore = false;
   bool printYaml = false;
 };
-Result<ApplyOptions> ReadApplyOptions(Command& command);
+ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own);
 
 struct DeleteOptions {
   std::string overridesPath;
   int verbosity = 0;
   std::string dryRun;
   render::ComponentSelection selection;
+  bool all = false;
   bool printYaml = false;
 };
-Result<DeleteOptions> ReadDeleteOptions(Command& command);
+DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own);
 
 struct CheckReadyOptions {
   std::string overridesPath;
+  std::string format;
 };
-CheckReadyOptions ReadCheckReadyOptions(Command& command);
+CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own);
 
 struct DiagnosticOptions {
   std::string overridesPath;
@@ -50,7 +108,8 @@ struct DiagnosticOptions {
   bool printYaml = false;
   int verbosity = 0;
 };
-Result<DiagnosticOptions> ReadDiagnosticOptions(Command& command);
-DiagnosticOptions ReadDiagnosticDeleteOptions(Command& command);
+// The dry run comes from "diagnostic --dry-run" for the group itself and
+// from the global flag for its sub-commands.
+DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
 
 }  // namespace zorvan::cmd
