@@ -15,28 +15,62 @@ render::ComponentSelection Selection(const GlobalFlags& global, bool org, const 
   return selection;
 }
 
+// --verbose turns the debug log on; so does --v > 0 for the commands that
+// pass a verbosity on to kubectl.
+template <typename Options>
+Options Loading(const GlobalFlags& global, bool readVerbosity) {
+  Options options;
+  options.overridesPath = global.overridesPath;
+  options.debug = global.verbose || (readVerbosity && global.v > 0);
+  return options;
+}
+
 }  // namespace
 
-InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own) {
-  return {global.overridesPath, own.dryRun, global.printYaml, global.v};
+operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own) {
+  auto options = Loading<operations::InitOptions>(global, /*readVerbosity=*/true);
+  options.dryRun = own.dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
+  return options;
 }
 
-ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own) {
-  return {global.overridesPath, global.v,    Selection(global, own.org, own.env),
-          own.dryRun,           own.restore, global.printYaml};
+operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own) {
+  auto options = Loading<operations::ApplyOptions>(global, /*readVerbosity=*/true);
+  options.selection = Selection(global, own.org, own.env);
+  options.dryRun = own.dryRun;
+  options.restore = own.restore;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
+  return options;
 }
 
-DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own) {
-  return {global.overridesPath, global.v, own.dryRun, Selection(global, own.org, own.env), own.all,
-          global.printYaml};
+operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own) {
+  auto options = Loading<operations::DeleteOptions>(global, /*readVerbosity=*/true);
+  options.selection = Selection(global, own.org, own.env);
+  options.all = own.all;
+  options.dryRun = own.dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
+  return options;
 }
 
-CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own) {
-  return {global.overridesPath, own.format};
+operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own) {
+  auto options = Loading<operations::CheckReadyOptions>(global, /*readVerbosity=*/false);
+  options.format = own.format;
+  return options;
 }
 
-DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun) {
-  return {global.overridesPath, dryRun, global.printYaml, global.v};
+operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const EncodeFlags& own) {
+  return {global.verbose, own.org, own.env};
+}
+
+operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun) {
+  auto options = Loading<operations::DiagnosticOptions>(global, /*readVerbosity=*/true);
+  options.dryRun = dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
+  return options;
 }
 
 }  // namespace zorvan::cmd

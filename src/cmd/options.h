@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/template_sets.h"
+#include "operations/operations.h"
 
 namespace zorvan::cmd {
 
@@ -66,50 +66,14 @@ struct BoundFlags {
   DiagnosticFlags diagnostic;
 };
 
-// What each command works with, taken from the bound fields.
-
-struct InitOptions {
-  std::string overridesPath;
-  std::string dryRun;
-  bool printYaml = false;
-  int verbosity = 0;
-};
-InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own);
-
-struct ApplyOptions {
-  std::string overridesPath;
-  int verbosity = 0;
-  render::ComponentSelection selection;
-  std::string dryRun;
-  bool restore = false;
-  bool printYaml = false;
-};
-ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own);
-
-struct DeleteOptions {
-  std::string overridesPath;
-  int verbosity = 0;
-  std::string dryRun;
-  render::ComponentSelection selection;
-  bool all = false;
-  bool printYaml = false;
-};
-DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own);
-
-struct CheckReadyOptions {
-  std::string overridesPath;
-  std::string format;
-};
-CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own);
-
-struct DiagnosticOptions {
-  std::string overridesPath;
-  std::string dryRun;
-  bool printYaml = false;
-  int verbosity = 0;
-};
+// Each command's options, completed from the bound fields.
+operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own);
+operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own);
+operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own);
+operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own);
+operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const EncodeFlags& own);
 // The dry run comes from "diagnostic --dry-run" for the group itself and
 // from the global flag for its sub-commands.
-DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
+operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
 
 }  // namespace zorvan::cmd
