@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "render/encoded_names.h"
 #include "render/scratch_directory_for_test.h"
 #include "support/fake_cluster_client.h"
@@ -200,6 +202,82 @@ TEST_F(OperationsTest, CheckReadyWithAFormatWritesOnlyTheReport) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(), "ready check failed: pods not ready");
   EXPECT_EQ(cluster_.calls.back(), "ReadyReport zorvan junit");
+}
+
+TEST_F(OperationsTest, InitInstallsThePrerequisitesWaitsAndAppliesTheFinalSet) {
+  cluster_.installed["OrlanInstalled"] = true;
+  cluster_.installed["IsOpenShift"] = true;
+  cluster_.deploymentNames = {"cert-manager-webhook"};
+  auto options = WithOverrides<InitOptions>();
+  options.printYaml = true;
+  ASSERT_TRUE(Init(options, services()).ok());
+  EXPECT_THAT(
+      cluster_.calls,
+      ElementsAre(kContexts[0], kContexts[1], "CertManagerInstalled", "ValidatePlatform my-org",
+                  "IsOpenShift", "OrlanInstalled", "Apply dry-run= print=true v=0 validate=true",
+                  "OCExec apply dry-run= print=true v=0",
+                  "DeleteResource envoyfilters.networking.istio.io istio-system zorvan-envoyfilter dry-run=",
+                  "GetDeploymentNames cert-manager",
+                  "Wait -n=cert-manager --for=condition=available --timeout=300s "
+                  "deployment/cert-manager-webhook dry-run=",
+                  "DeleteResource Jobs zorvan-system zorvan-resources-install dry-run=",
+                  "ApplyForceServerSide dry-run= print=true v=0 validate=false"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("components-init\n---\noperators-init\n", "scc\n",
+                                              "operators-init\n---\nistiod\n"));
+  EXPECT_THAT(err_, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
+}
+
+TEST_F(OperationsTest, InitInAClientDryRunSkipsChecksAndWaits) {
+  auto options = WithOverrides<InitOptions>();
+  options.dryRun = "client";
+  ASSERT_TRUE(Init(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre(kContexts[0], kContexts[1], "IsOpenShift", "OrlanInstalled",
+                          "Apply dry-run=client print=false v=0 validate=true",
+                          "ApplyForceServerSide dry-run=client print=false v=0 validate=false"));
+}
+
+TEST_F(OperationsTest, InitGivesUpAfterFiveWaits) {
+  cluster_.failures["Wait"] = "timed out";
+  Status status = Init(WithOverrides<InitOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "error waiting for init: timed out");
+  EXPECT_EQ(std::count(cluster_.calls.begin(), cluster_.calls.end(),
+                       "Wait -n=cert-manager --for=condition=available --timeout=300s dry-run="),
+            5);
+  EXPECT_EQ(cluster_.manifests.size(), 1u);
+}
+
+TEST_F(OperationsTest, DiagnosticAppliesWithoutValidationAndDeletesWithoutPrinting) {
+  auto options = WithOverrides<DiagnosticOptions>();
+  options.printYaml = true;
+  ASSERT_TRUE(DiagnosticApply(options, services()).ok());
+  ASSERT_TRUE(DiagnosticDelete(options, services()).ok());
+  EXPECT_THAT(cluster_.calls, ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
+                                          "Apply dry-run= print=true v=0 validate=false", kContexts[0],
+                                          kContexts[1], "Delete dry-run= print=false v=0"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("collector\n", "collector\n"));
+  EXPECT_EQ(err_,
+            "\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n"
+            "\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+}
+
+TEST_F(OperationsTest, EncodeNamesTheScopeItIsGiven) {
+  struct Case {
+    std::string org, env, want, error;
+  } cases[] = {
+      {"my-org", "", render::OrgScopeEncodedName("my-org") + "\n", ""},
+      {"my-org", "dev", render::EnvScopeEncodedName("my-org", "dev") + "\n", ""},
+      {"", "dev", "", "please provide an org name using --org option"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    err_.clear();
+    Status status = Encode({false, c.org, c.env}, services());
+    EXPECT_EQ(status.ok() ? "" : status.error().message(), c.error) << c.org << "/" << c.env;
+    EXPECT_EQ(err_, c.want) << c.org << "/" << c.env;
+  }
+  EXPECT_TRUE(cluster_.calls.empty());
 }
 
 }  // namespace
