@@ -203,7 +203,7 @@ void BM_RenderComponents(benchmark::State& state) {
   zorvan::config::Config config = LargeConfig();
   size_t bytes = 0;
   for (auto _ : state) {
-    auto stream = zorvan::render::GetVelmComponentsYaml(false, "", false, false, false, false, config, base);
+    auto stream = zorvan::render::GetComponentsYaml({}, config, base);
     if (!stream.ok()) {
       state.SkipWithError(stream.error().message().c_str());
       break;

@@ -38,7 +38,7 @@ void Command::AddHelpFlag() {
     return std::any_of(flags.begin(), flags.end(), [](const auto& f) { return f->name == "help"; });
   };
   if (named(local_) || named(persistent_)) return;
-  AddLocalFlag(Flag("help", 'h', FlagType::kBool, "false", "help for " + Name()));
+  AddLocalFlag(Flag("help", 'h', FlagType::kBool, "false", "help for " + Name()).Bind(&helpAsked_));
 }
 
 const FlagSet& Command::Flags() {
@@ -197,7 +197,7 @@ Outcome Execute(Command& command, const std::vector<std::string>& words) {
   FlagSet flags = command.Flags();
   auto positional = flags.Parse(words);
   if (!positional) return {positional.error()};
-  if (*flags.GetBool("help") || !command.Runnable()) return {Ok(), true};
+  if (command.HelpAsked() || !command.Runnable()) return {Ok(), true};
   if (command.takesNoArgs && !positional->empty()) return {UnknownCommand(command, positional->front())};
   return {command.handler()(command, *positional)};
 }

@@ -53,6 +53,8 @@ class Command {
 
   // Declares "-h, --help" for this command when it has none yet.
   void AddHelpFlag();
+  // Whether the words parsed for this command asked for its help.
+  bool HelpAsked() const { return helpAsked_; }
   bool isHelpCommand = false;
   // Refuses positional words instead of handing them to the handler.
   bool takesNoArgs = false;
@@ -68,6 +70,7 @@ class Command {
   std::vector<std::unique_ptr<Flag>> persistent_;
   FlagSet effective_;
   bool effectiveBuilt_ = false;
+  bool helpAsked_ = false;
 };
 
 // The command that the words name and the words left for its flag parser;

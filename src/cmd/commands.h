@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmd/command.h"
+#include "cmd/options.h"
 #include "result/result.h"
 
 namespace zorvan::cmd {
@@ -15,14 +16,14 @@ std::unique_ptr<Command> NewRootCommand();
 // Runs zorvanctl over the process arguments; returns the exit status.
 int Execute(int argc, char** argv);
 
-// Handlers.
-Status runInit(Command& command, const std::vector<std::string>& args);
-Status runApplyVelm(Command& command, const std::vector<std::string>& args);
-Status runDelete(Command& command, const std::vector<std::string>& args);
+// Handlers, each reading the fields its flags are bound to.
+Status runInit(const BoundFlags& flags);
+Status runApplyVelm(const BoundFlags& flags);
+Status runDelete(const BoundFlags& flags);
 Status RunVersion(Command& command, const std::vector<std::string>& args);
-Status runCheckReady(Command& command, const std::vector<std::string>& args);
-Status runEncode(Command& command, const std::vector<std::string>& args);
-Status runDiagnostic(Command& command, const std::vector<std::string>& args);
-Status runDiagnosticDelete(Command& command, const std::vector<std::string>& args);
+Status runCheckReady(const BoundFlags& flags);
+Status runEncode(const BoundFlags& flags);
+Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun);
+Status runDiagnosticDelete(const GlobalFlags& global);
 
 }  // namespace zorvan::cmd

@@ -1,5 +1,7 @@
 #include "cmd/flag.h"
 
+#include <type_traits>
+
 #include "gotext/parse_number.h"
 
 namespace zorvan::cmd {
@@ -38,17 +40,47 @@ Status Flag::Set(std::string_view text) {
       auto parsed = ParseBool(text);
       if (!parsed) return parsed.error();
       value = *parsed;
-      return Ok();
+      break;
     }
     case FlagType::kInt8: {
       auto parsed = ParseInt8(text);
       if (!parsed) return parsed.error();
       value = *parsed;
-      return Ok();
+      break;
     }
-    case FlagType::kString: value = std::string(text); return Ok();
+    case FlagType::kString: value = std::string(text); break;
   }
+  WriteThrough();
   return Ok();
+}
+
+Flag& Flag::Bind(bool* field) {
+  field_ = field;
+  WriteThrough();
+  return *this;
+}
+
+Flag& Flag::Bind(std::string* field) {
+  field_ = field;
+  WriteThrough();
+  return *this;
+}
+
+Flag& Flag::Bind(int8_t* field) {
+  field_ = field;
+  WriteThrough();
+  return *this;
+}
+
+void Flag::WriteThrough() const {
+  std::visit(
+      [this](auto field) {
+        if constexpr (std::is_pointer_v<decltype(field)>) {
+          const auto* typed = std::get_if<std::remove_pointer_t<decltype(field)>>(&value);
+          if (typed != nullptr) *field = *typed;
+        }
+      },
+      field_);
 }
 
 std::string_view Flag::TypeName() const {

@@ -11,7 +11,8 @@ namespace zorvan::cmd {
 
 enum class FlagType { kBool, kString, kInt8 };
 
-// One declared flag and, after parsing, its value. Values are parsed from
+// One declared flag and, after parsing, its value, which is also written to
+// the field the flag is bound to. Values are parsed from
 // text the way the flags' users know from kubectl-style tools: booleans in
 // the usual spellings, integers in decimal, 0x, 0o, 0b or leading-zero octal.
 struct Flag {
@@ -26,12 +27,23 @@ struct Flag {
   bool hidden;
   std::variant<bool, std::string, int8_t> value;
 
+  // Binds the flag to the field its value goes to; the field takes the
+  // default at once. The field must be of the flag's type and outlive it.
+  Flag& Bind(bool* field);
+  Flag& Bind(std::string* field);
+  Flag& Bind(int8_t* field);
+
   // Parses and stores the value; on failure the parser's message for it.
   Status Set(std::string_view text);
   // What a boolean flag given without "=value" means.
   bool TakesNoValue() const { return type == FlagType::kBool; }
   std::string_view TypeName() const;
   bool DefaultIsZero() const;
+
+ private:
+  void WriteThrough() const;
+
+  std::variant<std::monostate, bool*, std::string*, int8_t*> field_;
 };
 
 // Go-compatible text to value conversions and their messages

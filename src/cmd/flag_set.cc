@@ -145,35 +145,6 @@ Status FlagSet::ParseShort(std::string_view word, std::vector<std::string>::cons
   return Ok();
 }
 
-Result<const Flag*> FlagSet::Get(std::string_view name, FlagType type) const {
-  const Flag* flag = Lookup(name);
-  if (flag == nullptr) return Error("flag accessed but not defined: " + std::string(name));
-  if (flag->type != type) {
-    static constexpr std::string_view kNames[] = {"bool", "string", "int8"};
-    return Error("trying to get " + std::string(kNames[static_cast<int>(type)]) + " value of flag of type " +
-                 std::string(flag->TypeName()));
-  }
-  return flag;
-}
-
-Result<bool> FlagSet::GetBool(std::string_view name) const {
-  auto flag = Get(name, FlagType::kBool);
-  if (!flag) return flag.error();
-  return std::get<bool>((*flag)->value);
-}
-
-Result<std::string> FlagSet::GetString(std::string_view name) const {
-  auto flag = Get(name, FlagType::kString);
-  if (!flag) return flag.error();
-  return std::get<std::string>((*flag)->value);
-}
-
-Result<int8_t> FlagSet::GetInt8(std::string_view name) const {
-  auto flag = Get(name, FlagType::kInt8);
-  if (!flag) return flag.error();
-  return std::get<int8_t>((*flag)->value);
-}
-
 std::string FlagSet::Usages() const {
   std::vector<const Flag*> sorted;
   for (const Flag* flag : flags_) {

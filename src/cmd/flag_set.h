@@ -25,17 +25,11 @@ class FlagSet {
   // positional words.
   Result<std::vector<std::string>> Parse(const std::vector<std::string>& words);
 
-  // Reads a flag by name and type; the failure reads as the parser's.
-  Result<bool> GetBool(std::string_view name) const;
-  Result<std::string> GetString(std::string_view name) const;
-  Result<int8_t> GetInt8(std::string_view name) const;
-
   // The help listing: one line per visible flag, sorted by name, usage texts
   // aligned in one column.
   std::string Usages() const;
 
  private:
-  Result<const Flag*> Get(std::string_view name, FlagType type) const;
   Status ParseLong(std::string_view word, std::vector<std::string>::const_iterator& next,
                    std::vector<std::string>::const_iterator end);
   Status ParseShort(std::string_view word, std::vector<std::string>::const_iterator& next,

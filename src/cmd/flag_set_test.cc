@@ -50,8 +50,12 @@ TEST(ParseBoolTest, UsualSpellingsOnly) {
 class FlagSetTest : public testing::Test {
  protected:
   FlagSetTest() {
+    verbose_.Bind(&verbose);
+    level_.Bind(&level);
     for (Flag* flag : {&file_, &verbose_, &level_, &env_, &help_}) set_.AddIfAbsent(flag);
   }
+  bool verbose = true;
+  int8_t level = 9;
   Flag file_{"file", 'f', FlagType::kString, "overrides.yaml", "file"};
   Flag verbose_{"verbose", '\0', FlagType::kBool, "false", "verbose"};
   Flag level_{"v", '\0', FlagType::kInt8, "0", "level"};
@@ -79,30 +83,36 @@ TEST_F(FlagSetTest, ValueForms) {
   };
   for (const auto& c : cases) {
     Flag file = file_;
+    std::string value = "unset";
+    file.Bind(&value);
     FlagSet set;
     set.AddIfAbsent(&file);
     set.AddIfAbsent(&help_);
     auto positional = set.Parse(c.words);
     ASSERT_TRUE(positional.ok()) << testing::PrintToString(c.words) << positional.error().message();
-    EXPECT_EQ(*set.GetString("file"), c.file) << testing::PrintToString(c.words);
+    EXPECT_EQ(value, c.file) << testing::PrintToString(c.words);
     EXPECT_EQ(*positional, c.positional) << testing::PrintToString(c.words);
   }
 }
 
 TEST_F(FlagSetTest, BooleansTakeNoFollowingWord) {
+  // Binding wrote the defaults.
+  EXPECT_FALSE(verbose);
+  EXPECT_EQ(level, 0);
   auto positional = set_.Parse({"--verbose", "false", "--v", "-3"});
   ASSERT_TRUE(positional.ok());
-  EXPECT_TRUE(*set_.GetBool("verbose"));
-  EXPECT_EQ(*set_.GetInt8("v"), -3);
+  EXPECT_TRUE(verbose);
+  EXPECT_EQ(level, -3);
   EXPECT_EQ(*positional, std::vector<std::string>{"false"});
   ASSERT_TRUE(set_.Parse({"--verbose=false"}).ok());
-  EXPECT_FALSE(*set_.GetBool("verbose"));
+  EXPECT_FALSE(verbose);
 }
 
-TEST_F(FlagSetTest, ReadsByNameAndType) {
-  EXPECT_EQ(set_.GetBool("env").error().message(), "trying to get bool value of flag of type string");
-  EXPECT_EQ(set_.GetString("v").error().message(), "trying to get string value of flag of type int8");
-  EXPECT_EQ(set_.GetString("nope").error().message(), "flag accessed but not defined: nope");
+TEST_F(FlagSetTest, RefusedValueLeavesTheBoundFieldAlone) {
+  ASSERT_TRUE(set_.Parse({"--v=5"}).ok());
+  auto refused = set_.Parse({"--v=300"});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(level, 5);
 }
 
 TEST_F(FlagSetTest, UsagesAlignAndShowDefaults) {

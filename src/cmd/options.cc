@@ -1,90 +1,75 @@
 #include "cmd/options.h"
 
-#include "cmd/handler_steps.h"
-
 namespace zorvan::cmd {
+namespace {
 
-Result<InitOptions> ReadInitOptions(Command& command) {
-  InitOptions options;
-  options.overridesPath = OverridesPath(command);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
+render::ComponentSelection Selection(const GlobalFlags& global, bool org, const std::string& env) {
+  render::ComponentSelection selection;
+  selection.org = org;
+  selection.env = env;
+  selection.allEnvs = global.allEnvs;
+  selection.datastore = global.datastore;
+  selection.telemetry = global.telemetry;
+  selection.redis = global.redis;
+  selection.settings = global.settings;
+  return selection;
+}
+
+// --verbose turns the debug log on; so does --v > 0 for the commands that
+// pass a verbosity on to kubectl.
+template <typename Options>
+Options Loading(const GlobalFlags& global, bool readVerbosity) {
+  Options options;
+  options.overridesPath = global.overridesPath;
+  options.debug = global.verbose || (readVerbosity && global.v > 0);
   return options;
 }
 
-Result<ApplyOptions> ReadApplyOptions(Command& command) {
-  ApplyOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  auto org = ReadBool(command, "org");
-  if (!org) return org.error();
-  options.selection.org = *org;
-  auto env = ReadString(command, "env");
-  if (!env) return env.error();
-  options.selection.env = *env;
-  options.selection.datastore = ReadBoolOrFalse(command, "datastore");
-  options.selection.telemetry = ReadBoolOrFalse(command, "telemetry");
-  options.selection.redis = ReadBoolOrFalse(command, "redis");
-  options.selection.allEnvs = ReadBoolOrFalse(command, "all-envs");
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  auto restore = ReadBool(command, "restore");
-  if (!restore) return restore.error();
-  options.restore = *restore;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.selection.settings = ReadStringOrEmpty(command, "settings");
+}  // namespace
+
+operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own) {
+  auto options = Loading<operations::InitOptions>(global, /*readVerbosity=*/true);
+  options.dryRun = own.dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
   return options;
 }
 
-Result<DeleteOptions> ReadDeleteOptions(Command& command) {
-  DeleteOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  auto org = ReadBool(command, "org");
-  if (!org) return org.error();
-  options.selection.org = *org;
-  auto env = ReadString(command, "env");
-  if (!env) return env.error();
-  options.selection.env = *env;
-  options.selection.datastore = ReadBoolOrFalse(command, "datastore");
-  options.selection.telemetry = ReadBoolOrFalse(command, "telemetry");
-  options.selection.redis = ReadBoolOrFalse(command, "redis");
-  options.selection.allEnvs = ReadBoolOrFalse(command, "all-envs");
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.selection.settings = ReadStringOrEmpty(command, "settings");
+operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own) {
+  auto options = Loading<operations::ApplyOptions>(global, /*readVerbosity=*/true);
+  options.selection = Selection(global, own.org, own.env);
+  options.dryRun = own.dryRun;
+  options.restore = own.restore;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
   return options;
 }
 
-CheckReadyOptions ReadCheckReadyOptions(Command& command) {
-  CheckReadyOptions options;
-  options.overridesPath = OverridesPath(command);
-  DebugSwitch(command, /*readVerbosity=*/false);
+operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own) {
+  auto options = Loading<operations::DeleteOptions>(global, /*readVerbosity=*/true);
+  options.selection = Selection(global, own.org, own.env);
+  options.all = own.all;
+  options.dryRun = own.dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
   return options;
 }
 
-Result<DiagnosticOptions> ReadDiagnosticOptions(Command& command) {
-  DiagnosticOptions options;
-  options.overridesPath = OverridesPath(command);
-  auto dryRun = ReadString(command, "dry-run");
-  if (!dryRun) return dryRun.error();
-  options.dryRun = *dryRun;
-  options.printYaml = ReadBoolOrFalse(command, "print-yaml");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
+operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own) {
+  auto options = Loading<operations::CheckReadyOptions>(global, /*readVerbosity=*/false);
+  options.format = own.format;
   return options;
 }
 
-DiagnosticOptions ReadDiagnosticDeleteOptions(Command& command) {
-  DiagnosticOptions options;
-  options.overridesPath = OverridesPath(command);
-  options.dryRun = ReadStringOrEmpty(command, "dry-run");
-  options.verbosity = DebugSwitch(command, /*readVerbosity=*/true);
+operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const EncodeFlags& own) {
+  return {global.verbose, own.org, own.env};
+}
+
+operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun) {
+  auto options = Loading<operations::DiagnosticOptions>(global, /*readVerbosity=*/true);
+  options.dryRun = dryRun;
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
   return options;
 }
 

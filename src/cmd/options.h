@@ -1,66 +1,79 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "cmd/command.h"
-#include "result/result.h"
+#include "operations/operations.h"
 
 namespace zorvan::cmd {
 
-// Each command reads its flags into one small record at the start of its
-// handler, in the order its steps read them; the first failed read ends the
-// handler.
-
-struct InitOptions {
-  std::string overridesPath;
-  std::string dryRun;
+// The fields that the flags are bound to when they are declared: the global
+// flags, and each command's own. A command's own flag of the same name as a
+// global one hides the global one for that command.
+struct GlobalFlags {
   bool printYaml = false;
-  int verbosity = 0;
-};
-Result<InitOptions> ReadInitOptions(Command& command);
-
-// The selection of components that apply and delete render.
-struct Selection {
-  bool org = false;
+  std::string overridesPath;
+  bool verbose = false;
+  int8_t v = 0;
+  std::string settings;
+  std::string dryRun;
+  std::string org;
   std::string env;
   bool allEnvs = false;
   bool datastore = false;
   bool telemetry = false;
   bool redis = false;
-  std::string settings;
 };
 
-struct ApplyOptions {
-  std::string overridesPath;
-  int verbosity = 0;
-  Selection selection;
+struct InitFlags {
   std::string dryRun;
+};
+
+struct ApplyFlags {
+  std::string dryRun;
+  bool org = false;
+  std::string env;
   bool restore = false;
-  bool printYaml = false;
 };
-Result<ApplyOptions> ReadApplyOptions(Command& command);
 
-struct DeleteOptions {
-  std::string overridesPath;
-  int verbosity = 0;
+struct DeleteFlags {
+  bool all = false;
+  bool org = false;
+  std::string env;
   std::string dryRun;
-  Selection selection;
-  bool printYaml = false;
 };
-Result<DeleteOptions> ReadDeleteOptions(Command& command);
 
-struct CheckReadyOptions {
-  std::string overridesPath;
+struct CheckReadyFlags {
+  std::string format;
 };
-CheckReadyOptions ReadCheckReadyOptions(Command& command);
 
-struct DiagnosticOptions {
-  std::string overridesPath;
+struct EncodeFlags {
+  std::string org;
+  std::string env;
+};
+
+struct DiagnosticFlags {
   std::string dryRun;
-  bool printYaml = false;
-  int verbosity = 0;
 };
-Result<DiagnosticOptions> ReadDiagnosticOptions(Command& command);
-DiagnosticOptions ReadDiagnosticDeleteOptions(Command& command);
+
+struct BoundFlags {
+  GlobalFlags global;
+  InitFlags init;
+  ApplyFlags apply;
+  DeleteFlags remove;
+  CheckReadyFlags checkReady;
+  EncodeFlags encode;
+  DiagnosticFlags diagnostic;
+};
+
+// Each command's options, completed from the bound fields.
+operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own);
+operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own);
+operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own);
+operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own);
+operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const EncodeFlags& own);
+// The dry run comes from "diagnostic --dry-run" for the group itself and
+// from the global flag for its sub-commands.
+operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
 
 }  // namespace zorvan::cmd

@@ -5,19 +5,18 @@
 
 #include "config/decode.h"
 #include "config/file_system.h"
-#include "config/kubectl_context.h"
 #include "config/merge.h"
 #include "log/logger.h"
 
 namespace zorvan::config {
 
-Result<Config> loadYamlFile(std::string_view path) {
+Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext) {
   log::Logger("Parsing file: " + std::string(path));
   Result<std::string> text = ReadWholeFile(path);
   if (!text.ok()) return text.error().Wrap("unable to read file: ");
   Result<Config> config = DecodeConfig(*text);
   if (!config.ok()) return config.error().Wrap("unable to parse yaml data: ");
-  if (config->K8sCluster.Name.empty()) config->K8sCluster.Name = KubectlCurrentContext();
+  if (config->K8sCluster.Name.empty()) config->K8sCluster.Name = currentContext();
   return config;
 }
 
@@ -37,11 +36,12 @@ void SetFixedValues(Config& config) {
   config.Logger.PodServiceAccountName = "zorvan-logger-zorvan-telemetry";
 }
 
-Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath) {
-  Result<Config> defaults = loadYamlFile(defaultsPath);
+Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath,
+                              const CurrentContext& currentContext) {
+  Result<Config> defaults = loadYamlFile(defaultsPath, currentContext);
   if (!defaults.ok()) return defaults.error().Wrap("unable to load default config values: ");
   if (Status exists = CheckExists(overridesPath); !exists.ok()) return exists.error();
-  Result<Config> overrides = loadYamlFile(overridesPath);
+  Result<Config> overrides = loadYamlFile(overridesPath, currentContext);
   if (!overrides.ok()) return overrides.error();
   // Records of one type always merge, so the merge has no failure to wrap in
   // "unable to override values: ".

@@ -3,6 +3,8 @@
 // Building the one Config of a run from the defaults file and the user's
 // overrides file.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "config/config.h"
@@ -10,14 +12,19 @@
 
 namespace zorvan::config {
 
+// The name of the cluster to fall back on when a file names none; asked
+// each time a file read leaves the name empty.
+using CurrentContext = std::function<std::string()>;
+
 // Decodes the defaults file, checks that the overrides file exists, decodes
 // it, lays it over the defaults and sets the fixed values. Writes one
 // "Parsing file: PATH" line per file read to the standard logger.
-Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath);
+Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath,
+                              const CurrentContext& currentContext);
 
 // Reads and decodes one file into a fresh record; an empty cluster name is
-// filled from the current kubectl context.
-Result<Config> loadYamlFile(std::string_view path);
+// filled from currentContext.
+Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext);
 
 // Sets the values that no file can change.
 void SetFixedValues(Config& config);

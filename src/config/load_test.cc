@@ -5,12 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
-#include "config/kubectl_context.h"
 #include "support/captured_stream.h"
-#include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 
 namespace zorvan::config {
@@ -18,38 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder with the stand-in kubectl alone on PATH, answering from
-// rules kept in the folder.
+// A scratch folder, and a current context that counts how often it is asked
+// for.
 class LoadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::create_symlink(ZORVAN_STAND_IN_PATH, scratch_.MakeDirectory("bin") + "/kubectl");
-    scratch_.MakeDirectory("stub");
-    SetContext("");
-  }
-
-  // kubectl prints this context, or fails when it is empty.
-  void SetContext(const std::string& context) {
-    std::string escaped;
-    for (const char c : context) escaped += c == '\t' ? "\\t" : c == '\\' ? "\\\\" : std::string(1, c);
-    scratch_.Write("stub/rules",
-                   context.empty()
-                       ? "kubectl config current-context\t0\t1\t\terror: current-context is not set\\n\n"
-                       : "kubectl config current-context\t0\t0\t" + escaped + "\\n\t\n");
-  }
+  // The context that loading falls back on; empty when there is none.
+  void SetContext(const std::string& context) { context_ = context; }
 
   std::string Write(const std::string& name, const std::string& text) { return scratch_.Write(name, text); }
   std::string PathOf(const std::string& name) const { return scratch_.Join(name); }
 
   // Loads and returns what the logger wrote.
   std::string Load(const std::string& defaults, const std::string& overrides, Result<Config>& result) {
-    return test_support::CaptureStderr([&] { result = LoadConfigData(defaults, overrides); });
+    return test_support::CaptureStderr([&] {
+      result = LoadConfigData(defaults, overrides, [this] {
+        ++contextAsked_;
+        return context_;
+      });
+    });
   }
 
   test_support::ScratchDirectory scratch_;
-  test_support::ScopedVariable path_{"PATH", scratch_.Join("bin")};
-  test_support::ScopedVariable rules_{"ZSTUB_DIR", scratch_.Join("stub")};
-  test_support::ScopedVariable scripts_{"ZORVAN_STAND_IN_DIR", std::nullopt};
+  std::string context_;
+  int contextAsked_ = 0;
 };
 
 TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
@@ -90,8 +78,9 @@ TEST_F(LoadTest, MergesBothFilesAndSetsTheFixedValues) {
 struct ClusterNameCase {
   std::string defaults;
   std::string overrides;
-  std::string context;  // empty: kubectl fails
+  std::string context;  // empty: there is none
   std::string expected;
+  int asked;  // once for each file that names no cluster
 };
 
 class ClusterNameTest : public LoadTest, public testing::WithParamInterface<ClusterNameCase> {};
@@ -103,22 +92,16 @@ TEST_P(ClusterNameTest, FollowsFilesThenContext) {
   Load(Write("values.yaml", test.defaults), Write("overrides.yaml", test.overrides), config);
   ASSERT_TRUE(config.ok()) << config.error().message();
   EXPECT_EQ(config->K8sCluster.Name, test.expected);
+  EXPECT_EQ(contextAsked_, test.asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClusterNameTest,
-    testing::Values(ClusterNameCase{"k8sCluster: {name: d}", "k8sCluster: {name: o}", "ctx", "o"},
-                    ClusterNameCase{"k8sCluster: {name: d}", "", "  ctx \t", "ctx"},
-                    ClusterNameCase{"k8sCluster: {name: d}", "", "", "d"}, ClusterNameCase{"", "", "", ""}));
-
-TEST_F(LoadTest, KubectlFailingOrMissingGivesNoContext) {
-  SetContext("");
-  EXPECT_EQ(KubectlCurrentContext(), "");
-  SetContext("dev-cluster");
-  EXPECT_EQ(KubectlCurrentContext(), "dev-cluster");
-  test_support::ScopedVariable nowhere("PATH", scratch_.Join("nothing-here"));
-  EXPECT_EQ(KubectlCurrentContext(), "");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ClusterNameTest,
+                         testing::Values(ClusterNameCase{"k8sCluster: {name: d}", "k8sCluster: {name: o}",
+                                                         "ctx", "o", 0},
+                                         ClusterNameCase{"k8sCluster: {name: d}", "", "ctx", "ctx", 1},
+                                         ClusterNameCase{"k8sCluster: {name: d}", "", "", "d", 1},
+                                         ClusterNameCase{"", "k8sCluster: {name: o}", "ctx", "o", 1},
+                                         ClusterNameCase{"", "", "", "", 2}));
 
 TEST_F(LoadTest, MissingOverridesIsTheStatusErrorAfterOneLine) {
   std::string defaults = Write("values.yaml", "org: x\n");
@@ -172,7 +155,8 @@ std::string LoadErrorWithoutPrivilege(const std::string& defaults, const std::st
     ::close(fds[0]);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     Result<Config> config = Error("not loaded");
-    test_support::CaptureStderr([&] { config = LoadConfigData(defaults, overrides); });
+    test_support::CaptureStderr(
+        [&] { config = LoadConfigData(defaults, overrides, [] { return std::string(); }); });
     const std::string text = config.ok() ? "loaded" : config.error().message();
     const bool written = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(written ? 0 : 1);

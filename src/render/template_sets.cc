@@ -84,12 +84,14 @@ Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
   return BuildSet(kComponentsDirectory, include, exclude, config, base_directory);
 }
 
-Result<text_template::Output> GetVelmComponentsManifest(bool org, std::string_view env_name, bool all_envs,
-                                                        bool datastore, bool telemetry, bool redis,
-                                                        config::Config& config,
-                                                        std::string_view base_directory) {
+Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
+                                                    config::Config& config, std::string_view base_directory) {
+  if (!selection.settings.empty()) {
+    return BuildSetManifest(kComponentsDirectory, {selection.settings}, {}, config, base_directory);
+  }
+  const std::string_view env_name = selection.env;
   std::vector<std::string> include;
-  if (all_envs) {
+  if (selection.allEnvs) {
     include.emplace_back("zorvan-environments");
   } else if (!env_name.empty()) {
     include.emplace_back("zorvan-environments");
@@ -101,31 +103,19 @@ Result<text_template::Output> GetVelmComponentsManifest(bool org, std::string_vi
     config::Environment chosen = std::move(*found);
     environments.clear();
     environments.push_back(std::move(chosen));
-  } else if (org) {
+  } else if (selection.org) {
     include.emplace_back("zorvan-organization");
   }
-  if (datastore) include.emplace_back("zorvan-datastore");
-  if (telemetry) include.emplace_back("zorvan-telemetries");
-  if (redis) include.emplace_back("zorvan-redis");
+  if (selection.datastore) include.emplace_back("zorvan-datastore");
+  if (selection.telemetry) include.emplace_back("zorvan-telemetries");
+  if (selection.redis) include.emplace_back("zorvan-redis");
   return BuildSetManifest(kComponentsDirectory, include, {"init", "peerauthentication"}, config,
                           base_directory);
 }
 
-Result<text_template::Output> GetSettingsManifest(std::string_view settings, const config::Config& config,
-                                                  std::string_view base_directory) {
-  return BuildSetManifest(kComponentsDirectory, {std::string(settings)}, {}, config, base_directory);
-}
-
-Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
-                                          bool telemetry, bool redis, config::Config& config,
-                                          std::string_view base_directory) {
-  return Joined(GetVelmComponentsManifest(org, env_name, all_envs, datastore, telemetry, redis, config,
-                                          base_directory));
-}
-
-Result<std::string> GetSettingsYaml(std::string_view settings, const config::Config& config,
-                                    std::string_view base_directory) {
-  return Joined(GetSettingsManifest(settings, config, base_directory));
+Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
+                                      std::string_view base_directory) {
+  return Joined(GetComponentsManifest(selection, config, base_directory));
 }
 
 Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory) {

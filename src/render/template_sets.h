@@ -26,14 +26,22 @@ Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
                                     std::string_view base_directory = {});
 
-// The runtime components chosen by the switches. With env_name (and not
-// all_envs), config.Environments is narrowed in place to that environment.
-Result<std::string> GetVelmComponentsYaml(bool org, std::string_view env_name, bool all_envs, bool datastore,
-                                          bool telemetry, bool redis, config::Config& config,
-                                          std::string_view base_directory = {});
+// Which runtime components apply and delete work on: the settings group
+// when one is named, else the switches decide (everything when none is on).
+struct ComponentSelection {
+  bool org = false;
+  std::string env;
+  bool allEnvs = false;
+  bool datastore = false;
+  bool telemetry = false;
+  bool redis = false;
+  std::string settings;
+};
 
-Result<std::string> GetSettingsYaml(std::string_view settings, const config::Config& config,
-                                    std::string_view base_directory = {});
+// The chosen components. With an environment named (and not allEnvs),
+// config.Environments is narrowed in place to that environment.
+Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
+                                      std::string_view base_directory = {});
 
 Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory = {});
 
@@ -42,14 +50,11 @@ Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_
 // Two manifest streams as one. A separator line is put between them when the
 // first holds documents and the second does not begin with one of its own,
 // so the last document of one and the first of the other never merge.
-// The component streams in pieces, for apply and delete to write without
-// joining them first.
-Result<text_template::Output> GetVelmComponentsManifest(bool org, std::string_view env_name, bool all_envs,
-                                                        bool datastore, bool telemetry, bool redis,
-                                                        config::Config& config,
-                                                        std::string_view base_directory = {});
-Result<text_template::Output> GetSettingsManifest(std::string_view settings, const config::Config& config,
-                                                  std::string_view base_directory = {});
+// The components in pieces, for apply and delete to write without joining
+// them first: it may be far larger than anything else held.
+Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
+                                                    config::Config& config,
+                                                    std::string_view base_directory = {});
 
 std::string JoinManifestStreams(std::string first, std::string_view second);
 

@@ -29,6 +29,12 @@ config::Config TwoEnvironments() {
   return config;
 }
 
+ComponentSelection OnlyEnvironment(const std::string& name) {
+  ComponentSelection selection;
+  selection.env = name;
+  return selection;
+}
+
 class ComponentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,39 +48,36 @@ class ComponentsTest : public ::testing::Test {
 
 TEST_F(ComponentsTest, SwitchesChooseTheSets) {
   struct Case {
-    bool org;
-    std::string env;
-    bool all_envs, datastore, telemetry, redis;
+    ComponentSelection selection;  // org, env, allEnvs, datastore, telemetry, redis, settings
     std::string want;
   } cases[] = {
-      {false, "", false, false, false, false,
+      {{false, "", false, false, false, false, ""},
        "zorvan-datastore\n---\ndev test "
        "\n---\nzorvan-organization\n---\nzorvan-redis\n---\nzorvan-telemetries\n"},
-      {true, "", false, false, false, false, "zorvan-organization\n"},
-      {true, "test", false, true, false, false, "zorvan-datastore\n---\ntest \n"},
-      {true, "prod", true, false, true, true, "dev test \n---\nzorvan-redis\n---\nzorvan-telemetries\n"},
-      {false, "", false, false, true, false, "zorvan-telemetries\n"},
+      {{true, "", false, false, false, false, ""}, "zorvan-organization\n"},
+      {{true, "test", false, true, false, false, ""}, "zorvan-datastore\n---\ntest \n"},
+      {{true, "prod", true, false, true, true, ""},
+       "dev test \n---\nzorvan-redis\n---\nzorvan-telemetries\n"},
+      {{false, "", false, false, true, false, ""}, "zorvan-telemetries\n"},
+      // A settings group replaces whatever the switches choose.
+      {{true, "", false, true, false, false, "zorvan-redis"}, "zorvan-redis\n"},
   };
   for (const auto& c : cases) {
     config::Config config = TwoEnvironments();
-    EXPECT_EQ(StreamOrError(GetVelmComponentsYaml(c.org, c.env, c.all_envs, c.datastore, c.telemetry, c.redis,
-                                                  config, scratch_.path())),
-              c.want)
-        << c.org << c.env << c.all_envs << c.datastore << c.telemetry << c.redis;
+    EXPECT_EQ(StreamOrError(GetComponentsYaml(c.selection, config, scratch_.path())), c.want) << c.want;
   }
 }
 
 TEST_F(ComponentsTest, EnvironmentNarrowingStaysInTheRecord) {
   config::Config config = TwoEnvironments();
   config.Environments[1].KMSEncryptionKey = "kept";
-  ASSERT_TRUE(GetVelmComponentsYaml(false, "test", false, false, false, false, config, scratch_.path()).ok());
+  ASSERT_TRUE(GetComponentsYaml(OnlyEnvironment("test"), config, scratch_.path()).ok());
   ASSERT_EQ(config.Environments.size(), 1u);
   EXPECT_EQ(config.Environments[0].Name, "test");
   EXPECT_EQ(config.Environments[0].KMSEncryptionKey, "kept");
 
   config::Config unknown = TwoEnvironments();
-  EXPECT_EQ(StreamOrError(
-                GetVelmComponentsYaml(false, "Test", false, false, false, false, unknown, scratch_.path())),
+  EXPECT_EQ(StreamOrError(GetComponentsYaml(OnlyEnvironment("Test"), unknown, scratch_.path())),
             "error: Test env is not part of the setup");
   EXPECT_EQ(unknown.Environments.size(), 2u);
 }
@@ -94,7 +97,10 @@ TEST(TemplateSetsTest, DirectoriesAndLists) {
   EXPECT_EQ(
       StreamOrError(GetVelmInitYaml({"init", "peerauthentication"}, {"peerauthentication"}, config, base)),
       "zorvan-init\n");
-  EXPECT_EQ(StreamOrError(GetSettingsYaml("virtualhosts", config, base)), "settings-virtualhosts\n");
+  config::Config settingsConfig;
+  ComponentSelection settings;
+  settings.settings = "virtualhosts";
+  EXPECT_EQ(StreamOrError(GetComponentsYaml(settings, settingsConfig, base)), "settings-virtualhosts\n");
   EXPECT_EQ(StreamOrError(GetOpenShiftYaml(config, base)), "scc\n");
   EXPECT_EQ(StreamOrError(GetDiagnosticYaml(config, base)), "collector\n---\nrbac\n");
 }

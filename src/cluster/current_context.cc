@@ -1,15 +1,16 @@
-#include "config/kubectl_context.h"
+#include "cluster/current_context.h"
 
 #include <string_view>
 
 #include "cluster/process.h"
 #include "gotext/unicode.h"
 
-namespace zorvan::config {
+namespace zorvan::cluster {
+
 std::string KubectlCurrentContext() {
-  const cluster::CombinedRun run = cluster::RunCapturingCombined({"kubectl", "config", "current-context"});
+  const CombinedRun run = RunCapturingCombined({"kubectl", "config", "current-context"});
   if (run.outcome) return "";
   return std::string(gotext::TrimSpace(run.text));
 }
 
-}  // namespace zorvan::config
+}  // namespace zorvan::cluster

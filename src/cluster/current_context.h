@@ -2,11 +2,11 @@
 
 #include <string>
 
-namespace zorvan::config {
+namespace zorvan::cluster {
 
 // The name of the current kubectl context ("kubectl config current-context",
 // found on PATH, environment inherited), without surrounding white space; the
 // empty text when kubectl cannot be run or fails.
 std::string KubectlCurrentContext();
 
-}  // namespace zorvan::config
+}  // namespace zorvan::cluster

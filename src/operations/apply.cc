@@ -1,21 +1,12 @@
 #include <string>
-#include <vector>
 
-#include "cloud/cumora_settings_validation.h"
-#include "cluster/detectors.h"
-#include "cluster/kubectl.h"
-#include "cluster/queries.h"
 #include "cluster/resource_group.h"
-#include "cmd/commands.h"
-#include "cmd/component_stream.h"
-#include "cmd/handler_steps.h"
-#include "cmd/options.h"
-#include "cmd/overrides_step.h"
-#include "cmd/prerequisites.h"
 #include "log/logger.h"
-#include "log/output.h"
+#include "operations/operations.h"
+#include "operations/steps.h"
+#include "render/template_sets.h"
 
-namespace zorvan::cmd {
+namespace zorvan::operations {
 namespace {
 
 struct OldResource {
@@ -31,20 +22,21 @@ constexpr OldResource kOldResources[] = {
 // Older operator versions owned their gateways and virtual services through
 // a ZorvanDeployment of the v1alpha1 API; the current ones do not clean
 // those up.
-Status RemoveOldIstioResources(const std::string& namespaceName, const std::string& dryRunMode) {
-  auto orlan = cluster::OrlanInstalled();
+Status RemoveOldIstioResources(ClusterClient& client, const std::string& namespaceName,
+                               const std::string& dryRunMode) {
+  auto orlan = client.OrlanInstalled();
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
   if (!*orlan) return Ok();
   log::Logger("cleansing older ZD's (v1alpha1) istio resources...");
   for (const auto& resource : kOldResources) {
-    auto names = cluster::KubectlGetResourceNames(resource.resource, namespaceName,
-                                                  cluster::OperatorApiVersion(), "ZorvanDeployment");
+    auto names = client.GetResourceNames(resource.resource, namespaceName, cluster::OperatorApiVersion(),
+                                         "ZorvanDeployment");
     if (!names) {
       return Error("unable to retrieve " + std::string(resource.listedAs) + " in " + namespaceName +
                    " namespace: " + names.error().message());
     }
     for (const auto& name : *names) {
-      Status deleted = cluster::KubectlDeleteResource(resource.resource, namespaceName, name, dryRunMode);
+      Status deleted = client.DeleteResource(resource.resource, namespaceName, name, dryRunMode);
       if (!deleted) {
         return Error("unable to delete " + std::string(resource.kind) + " " + namespaceName + "." + name +
                      ": " + deleted.error().message());
@@ -56,36 +48,35 @@ Status RemoveOldIstioResources(const std::string& namespaceName, const std::stri
 
 }  // namespace
 
-Status runApplyVelm(Command& command, const std::vector<std::string>&) {
-  auto deletionDryRun = DeletionDryRun(command);
+Status Apply(const ApplyOptions& options, const Services& services) {
+  auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
-  Status prerequisites = validateInit();
+  Status prerequisites = ValidateInit(services.cluster);
   if (!prerequisites) return prerequisites;
-  auto options = ReadApplyOptions(command);
-  if (!options) return options.error();
-  auto cfg = LoadOverrides(options->overridesPath);
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
-  const bool clientDryRun = IsClientSideDryRun(options->dryRun);
-  Status validated = cloud::PlatformValidationGate(*cfg, clientDryRun);
+  const bool clientDryRun = IsClientSideDryRun(options.dryRun);
+  Status validated = services.validatePlatform(*cfg, clientDryRun);
   if (!validated) return validated;
 
-  cfg->Cassandra.Restore.Enabled = options->restore ? "true" : "false";
+  cfg->Cassandra.Restore.Enabled = options.restore ? "true" : "false";
 
-  Status namespaceReady = cluster::KubectlCheckNamespace(cfg->Namespace);
+  Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
 
   // The old resources go only once their replacements have been rendered.
-  auto stream = ComponentStream(options->selection, *cfg);
+  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory);
   if (!stream) return stream.error();
   if (!clientDryRun) {
-    Status removed = RemoveOldIstioResources(cfg->Namespace, *deletionDryRun);
+    Status removed = RemoveOldIstioResources(services.cluster, cfg->Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
-  log::WriteStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  Status applied = cluster::KubectlApply(stream->pieces(), options->dryRun, options->printYaml,
-                                         /*validate=*/true, options->verbosity);
+  services.writeStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
+  Status applied = services.cluster.Apply(stream->pieces(), options.dryRun, options.printYaml,
+                                          /*validate=*/true, options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
   return Ok();
 }
 
-}  // namespace zorvan::cmd
+}  // namespace zorvan::operations

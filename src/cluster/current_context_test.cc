@@ -1,0 +1,21 @@
+#include "cluster/current_context.h"
+
+#include "support/stand_in_fixture.h"
+
+namespace zorvan::cluster {
+namespace {
+
+using CurrentContextTest = StandInTest;
+
+TEST_F(CurrentContextTest, TrimmedNameOrNothingWhenKubectlFailsOrIsMissing) {
+  Script("kubectl", "out \\t dev-cluster \\n\n");
+  EXPECT_EQ(KubectlCurrentContext(), "dev-cluster");
+  EXPECT_EQ(Args("kubectl"), (std::vector<std::string>{"config", "current-context"}));
+  Script("kubectl", "err error: current-context is not set\\n\nexit 1\n");
+  EXPECT_EQ(KubectlCurrentContext(), "");
+  HidePrograms();
+  EXPECT_EQ(KubectlCurrentContext(), "");
+}
+
+}  // namespace
+}  // namespace zorvan::cluster

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cluster/kubectl.h"
+#include "result/result.h"
+
+namespace zorvan::operations {
+
+// Everything the operations ask of the cluster, one call per kubectl or oc
+// run, so that a flow can be run against a stand-in that records the calls.
+class ClusterClient {
+ public:
+  virtual ~ClusterClient() = default;
+
+  virtual std::string CurrentContext() = 0;
+
+  virtual Result<bool> OrlanInstalled() = 0;
+  virtual Result<bool> ZorvanOperatorsInstalled() = 0;
+  virtual Result<bool> CertManagerInstalled() = 0;
+  virtual Result<bool> IsOpenShift() = 0;
+
+  virtual Status Apply(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                       bool validate, int verbosity) = 0;
+  virtual Status ApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
+                                      bool validate, int verbosity) = 0;
+  virtual Status Delete(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                        int verbosity) = 0;
+  virtual Status OCExec(const std::vector<std::string>& args, std::string_view manifest,
+                        std::string_view dryRun, bool printYaml) = 0;
+  virtual Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
+                      std::string_view dryRun) = 0;
+
+  virtual Status CheckNamespace(std::string_view namespaceName) = 0;
+  virtual Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) = 0;
+  virtual Result<std::vector<std::string>> GetResourceNames(std::string_view kind,
+                                                            std::string_view namespaceName,
+                                                            std::string_view ownerApiVersion,
+                                                            std::string_view ownerKind) = 0;
+  virtual Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
+                                std::string_view dryRun) = 0;
+
+  // The readiness report in a machine-readable format (junit).
+  virtual Status ReadyReport(std::string_view namespaceName, std::string_view format) = 0;
+  virtual Status CheckReadyController() = 0;
+  virtual Status CheckReadyDatastore(std::string_view namespaceName) = 0;
+  virtual Status CheckReadyTelemetry(std::string_view namespaceName) = 0;
+  virtual Status CheckReadyRedis(std::string_view namespaceName) = 0;
+  virtual Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) = 0;
+  virtual Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) = 0;
+};
+
+// The client that runs the real kubectl and oc found on PATH.
+class KubectlClusterClient final : public ClusterClient {
+ public:
+  std::string CurrentContext() override;
+  Result<bool> OrlanInstalled() override;
+  Result<bool> ZorvanOperatorsInstalled() override;
+  Result<bool> CertManagerInstalled() override;
+  Result<bool> IsOpenShift() override;
+  Status Apply(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
+               int verbosity) override;
+  Status ApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
+                              bool validate, int verbosity) override;
+  Status Delete(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                int verbosity) override;
+  Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
+                bool printYaml) override;
+  Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
+              std::string_view dryRun) override;
+  Status CheckNamespace(std::string_view namespaceName) override;
+  Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) override;
+  Result<std::vector<std::string>> GetResourceNames(std::string_view kind, std::string_view namespaceName,
+                                                    std::string_view ownerApiVersion,
+                                                    std::string_view ownerKind) override;
+  Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
+                        std::string_view dryRun) override;
+  Status ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  Status CheckReadyController() override;
+  Status CheckReadyDatastore(std::string_view namespaceName) override;
+  Status CheckReadyTelemetry(std::string_view namespaceName) override;
+  Status CheckReadyRedis(std::string_view namespaceName) override;
+  Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
+  Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+};
+
+}  // namespace zorvan::operations

@@ -1,0 +1,114 @@
+#include <string>
+#include <vector>
+
+#include "log/logger.h"
+#include "operations/operations.h"
+#include "operations/steps.h"
+#include "render/template_sets.h"
+
+namespace zorvan::operations {
+namespace {
+
+// Jobs that the organization's resources started for the datastore.
+Status DeleteCassandraJobs(ClusterClient& client, const std::string& namespaceName,
+                           const std::string& dryRunMode) {
+  auto jobs = client.GetResourceNames("Jobs", namespaceName, "", "ZorvanOrganization");
+  if (!jobs) {
+    return Error("\nError while listing jobs in " + namespaceName + " namespace:\n " +
+                 jobs.error().message());
+  }
+  for (const auto& job : *jobs) {
+    Status deleted = client.DeleteResource("Jobs", namespaceName, job, dryRunMode);
+    if (!deleted) return Error("\nError while cleaning up " + job + " job:\n " + deleted.error().message());
+  }
+  return Ok();
+}
+
+class Deleter {
+ public:
+  Deleter(const DeleteOptions& options, ClusterClient& client) : options_(options), cluster_(client) {}
+
+  Status Delete(const Result<std::string>& stream) const {
+    if (!stream) return stream.error();
+    const std::string_view whole = *stream;
+    return Pipe(cluster::ManifestPieces(&whole, 1));
+  }
+  Status Delete(const Result<text_template::Output>& stream) const {
+    if (!stream) return stream.error();
+    return Pipe(stream->pieces());
+  }
+
+ private:
+  Status Pipe(cluster::ManifestPieces manifest) const {
+    Status deleted = cluster_.Delete(manifest, options_.dryRun, options_.printYaml, options_.verbosity);
+    if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
+    return Ok();
+  }
+
+  const DeleteOptions& options_;
+  ClusterClient& cluster_;
+};
+
+// Everything init installed, after the components: the final init set, the
+// operators' pre-init set, the init templates and, on OpenShift, the
+// security context constraints.
+Status DeleteInitSets(const DeleteOptions& options, const Services& services, const Deleter& deleter,
+                      config::Config& cfg) {
+  auto orlan = services.cluster.OrlanInstalled();
+  if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
+  const auto without = [&](const char* name) {
+    return *orlan ? std::vector<std::string>{} : std::vector<std::string>{name};
+  };
+  const std::string& base = services.baseDirectory;
+  Status step = deleter.Delete(render::GetInitYaml({}, without("envoyfilter"), cfg, base));
+  if (!step) return step;
+  step = deleter.Delete(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base));
+  if (!step) return step;
+  step = deleter.Delete(render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base));
+  if (!step) return step;
+
+  auto openShift = services.cluster.IsOpenShift();
+  if (!openShift) return openShift.error();
+  if (!*openShift) return Ok();
+  services.writeStderr("\nOpenShift platform detected...\n\n");
+  auto constraints = render::GetOpenShiftYaml(cfg, base);
+  if (!constraints) return constraints.error();
+  services.writeStderr("\ndeleting scc for OpenShift...\n\n");
+  Status deleted = services.cluster.OCExec({"delete"}, *constraints, options.dryRun, options.printYaml);
+  if (!deleted) return deleted.error().Wrap("unable to exec oc: ");
+  return Ok();
+}
+
+}  // namespace
+
+Status Delete(const DeleteOptions& options, const Services& services) {
+  auto deletionDryRun = DeletionDryRun(options.dryRun);
+  if (!deletionDryRun) return deletionDryRun.error();
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
+  if (!cfg) return cfg.error();
+  Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
+  if (!validated) return validated;
+
+  // With all, every component goes, whatever the settings group names.
+  render::ComponentSelection components = options.selection;
+  if (options.all) components.settings.clear();
+  auto stream = render::GetComponentsManifest(components, *cfg, services.baseDirectory);
+  if (!stream) return stream.error();
+
+  // The jobs are not part of the rendered set; they go (or are dry-run)
+  // only once the selection has been rendered.
+  if (options.selection.datastore) {
+    log::Logger("Deleting cassandra related jobs");
+    Status jobs = DeleteCassandraJobs(services.cluster, cfg->Namespace, *deletionDryRun);
+    if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
+  }
+
+  services.writeStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
+  const Deleter deleter(options, services.cluster);
+  Status step = deleter.Delete(stream);
+  if (!step || !options.all) return step;
+  return DeleteInitSets(options, services, deleter, *cfg);
+}
+
+}  // namespace zorvan::operations

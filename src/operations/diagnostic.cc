@@ -1,0 +1,44 @@
+#include <string>
+
+#include "operations/operations.h"
+#include "operations/steps.h"
+#include "render/template_sets.h"
+
+namespace zorvan::operations {
+
+Status DiagnosticApply(const DiagnosticOptions& options, const Services& services) {
+  auto checked = DeletionDryRun(options.dryRun);
+  if (!checked) return checked.error();
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
+  if (!cfg) return cfg.error();
+  Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
+  if (!validated) return validated;
+  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory);
+  if (!stream) return stream.error();
+  services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
+  const std::string_view whole = *stream;
+  Status applied =
+      services.cluster.Apply(cluster::ManifestPieces(&whole, 1), options.dryRun, options.printYaml,
+                             /*validate=*/false, options.verbosity);
+  if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
+  return Ok();
+}
+
+Status DiagnosticDelete(const DiagnosticOptions& options, const Services& services) {
+  auto checked = DeletionDryRun(options.dryRun);
+  if (!checked) return checked.error();
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
+  if (!cfg) return cfg.error();
+  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory);
+  if (!stream) return stream.error();
+  services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+  const std::string_view whole = *stream;
+  Status deleted = services.cluster.Delete(cluster::ManifestPieces(&whole, 1), options.dryRun,
+                                           /*printYaml=*/false, options.verbosity);
+  if (!deleted) return deleted.error().Wrap("unable to exec kubectl: ");
+  return Ok();
+}
+
+}  // namespace zorvan::operations

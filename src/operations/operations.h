@@ -1,0 +1,85 @@
+#pragma once
+
+// The commands' flows, each a function of its options and of the services it
+// works through, so that a flow runs the same under the command line and
+// under a test.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "operations/cluster_client.h"
+#include "render/template_sets.h"
+#include "result/result.h"
+
+namespace zorvan::operations {
+
+struct Services {
+  ClusterClient& cluster;
+  // The platform validation step (skipped in a client-side dry run).
+  std::function<Status(const config::Config&, bool clientSideDryRun)> validatePlatform;
+  // Progress messages, as the standard error stream takes them.
+  std::function<void(std::string_view)> writeStderr;
+  // The folder that holds config/ and the template directories; the working
+  // directory when empty.
+  std::string baseDirectory;
+};
+
+// Options common to the flows that load the overrides.
+struct LoadOptions {
+  std::string overridesPath = "overrides.yaml";
+  // Turns the debug log on at the point where the flow reads its options.
+  bool debug = false;
+};
+
+struct InitOptions : LoadOptions {
+  std::string dryRun;
+  bool printYaml = false;
+  int verbosity = 0;
+};
+
+struct ApplyOptions : LoadOptions {
+  render::ComponentSelection selection;
+  std::string dryRun;
+  bool restore = false;
+  bool printYaml = false;
+  int verbosity = 0;
+};
+
+struct DeleteOptions : LoadOptions {
+  render::ComponentSelection selection;
+  // Everything, init's sets included, whatever the selection names.
+  bool all = false;
+  std::string dryRun;
+  bool printYaml = false;
+  int verbosity = 0;
+};
+
+struct CheckReadyOptions : LoadOptions {
+  // "junit" asks for the report; empty for the plain check.
+  std::string format;
+};
+
+struct DiagnosticOptions : LoadOptions {
+  std::string dryRun;
+  bool printYaml = false;
+  int verbosity = 0;
+};
+
+struct EncodeOptions {
+  bool debug = false;
+  std::string org;
+  std::string env;
+};
+
+Status Init(const InitOptions& options, const Services& services);
+Status Apply(const ApplyOptions& options, const Services& services);
+Status Delete(const DeleteOptions& options, const Services& services);
+Status CheckReady(const CheckReadyOptions& options, const Services& services);
+Status DiagnosticApply(const DiagnosticOptions& options, const Services& services);
+// Never prints the rendered set.
+Status DiagnosticDelete(const DiagnosticOptions& options, const Services& services);
+Status Encode(const EncodeOptions& options, const Services& services);
+
+}  // namespace zorvan::operations

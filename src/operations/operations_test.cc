@@ -1,0 +1,284 @@
+#include "operations/operations.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "render/encoded_names.h"
+#include "support/fake_cluster/fake_cluster_client.h"
+#include "support/scratch_directory.h"
+
+namespace zorvan::operations {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A template tree and an overrides file in a scratch folder, the fake
+// cluster, and a platform check that records itself among the calls.
+class OperationsTest : public ::testing::Test {
+ protected:
+  OperationsTest() {
+    scratch_.Write("config/values.yaml", "namespace: zorvan\norg: default-org\n");
+    scratch_.Write("overrides.yaml", "org: my-org\nenvs: [{name: dev}, {name: test}]\n");
+    scratch_.Write("templates/zorvan-organization.yaml", "org: {{.Org}}");
+    scratch_.Write("templates/zorvan-environments.yaml", "{{range .Environments}}env: {{.Name}}{{end}}");
+    scratch_.Write("templates/zorvan-datastore.yaml", "restore: {{.Cassandra.Restore.Enabled}}");
+    scratch_.Write("templates/virtualhosts.yaml", "settings: virtualhosts");
+    scratch_.Write("templates/zorvan-init.yaml", "components-init");
+    scratch_.Write("plugins/zorvan-operators/init.yaml", "operators-init");
+    scratch_.Write("plugins/istiod/istiod.yaml", "istiod");
+    scratch_.Write("plugins/open-shift/scc.yaml", "scc");
+    scratch_.Write("plugins/diagnostic/collector.yaml", "collector");
+  }
+
+  Services services() {
+    return {cluster_,
+            [this](const config::Config& cfg, bool clientSideDryRun) {
+              cluster_.calls.push_back("ValidatePlatform " + cfg.Org +
+                                       (clientSideDryRun ? " client-dry-run" : ""));
+              return platform_;
+            },
+            [this](std::string_view text) { err_ += text; }, scratch_.path()};
+  }
+
+  template <typename Options>
+  Options WithOverrides() {
+    Options options;
+    options.overridesPath = scratch_.Join("overrides.yaml");
+    return options;
+  }
+
+  test_support::ScratchDirectory scratch_;
+  testing::FakeClusterClient cluster_;
+  Status platform_ = Ok();
+  std::string err_;
+};
+
+const char* kContexts[] = {"CurrentContext", "CurrentContext"};
+
+TEST_F(OperationsTest, ApplyRemovesOldMeshResourcesThenAppliesTheSelection) {
+  cluster_.installed["OrlanInstalled"] = true;
+  cluster_.resourceNames["gateways.networking.istio.io"] = {"gw"};
+  auto options = WithOverrides<ApplyOptions>();
+  options.selection.org = true;
+  options.selection.datastore = true;
+  options.restore = true;
+  options.verbosity = 2;
+  ASSERT_TRUE(Apply(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContexts[0], kContexts[1],
+                          "ValidatePlatform my-org", "CheckNamespace zorvan", "OrlanInstalled",
+                          "GetResourceNames gateways.networking.istio.io zorvan zorvan.io/v1alpha1 "
+                          "ZorvanDeployment",
+                          "DeleteResource gateways.networking.istio.io zorvan gw dry-run=",
+                          "GetResourceNames virtualservices.networking.istio.io zorvan zorvan.io/v1alpha1 "
+                          "ZorvanDeployment",
+                          "Apply dry-run= print=false v=2 validate=true"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("restore: true\n---\norg: my-org\n"));
+  EXPECT_EQ(err_, "\nInvoking \"kubectl apply\" with YAML config...\n\n");
+}
+
+TEST_F(OperationsTest, ApplyInAClientDryRunLeavesTheOldResources) {
+  cluster_.installed["OrlanInstalled"] = true;
+  auto options = WithOverrides<ApplyOptions>();
+  options.dryRun = "client";
+  options.selection.settings = "virtualhosts";
+  options.selection.org = true;
+  ASSERT_TRUE(Apply(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContexts[0], kContexts[1],
+                          "ValidatePlatform my-org client-dry-run", "CheckNamespace zorvan",
+                          "Apply dry-run=client print=false v=0 validate=true"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("settings: virtualhosts\n"));
+}
+
+TEST_F(OperationsTest, ApplyStopsAtTheFirstFailure) {
+  struct Case {
+    std::string failing;  // method of the fake that fails with "boom"
+    std::string dryRun;
+    std::string want;
+    size_t calls;
+  } cases[] = {
+      {"", "bogus", "", 0},
+      {"ZorvanOperatorsInstalled", "", "boom", 2},
+      {"CheckNamespace", "", "namespace not ready: boom", 6},
+      {"Apply", "", "unable to exec kubectl: boom", 8},
+  };
+  for (const auto& c : cases) {
+    cluster_ = {};
+    if (!c.failing.empty()) cluster_.failures[c.failing] = "boom";
+    auto options = WithOverrides<ApplyOptions>();
+    options.dryRun = c.dryRun;
+    Status status = Apply(options, services());
+    ASSERT_FALSE(status.ok()) << c.failing;
+    if (!c.want.empty()) {
+      EXPECT_EQ(status.error().message(), c.want);
+    }
+    EXPECT_EQ(cluster_.calls.size(), c.calls)
+        << c.failing << ": " << ::testing::PrintToString(cluster_.calls);
+  }
+  cluster_ = {};
+  cluster_.installed["ZorvanOperatorsInstalled"] = false;
+  Status status = Apply(WithOverrides<ApplyOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "please run `zorvanctl init` to install zorvan operators");
+}
+
+TEST_F(OperationsTest, ApplyStopsAtThePlatformCheck) {
+  platform_ = Error("organization not found");
+  Status status = Apply(WithOverrides<ApplyOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "organization not found");
+  EXPECT_EQ(cluster_.calls.back(), "ValidatePlatform my-org");
+  EXPECT_TRUE(cluster_.manifests.empty());
+}
+
+TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {
+  cluster_.installed["IsOpenShift"] = true;
+  cluster_.resourceNames["Jobs"] = {"job-1"};
+  auto options = WithOverrides<DeleteOptions>();
+  options.all = true;
+  options.selection.datastore = true;
+  options.selection.settings = "virtualhosts";  // ignored with all
+  options.dryRun = "server";
+  ASSERT_TRUE(Delete(options, services()).ok());
+  EXPECT_THAT(
+      cluster_.calls,
+      ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
+                  "GetResourceNames Jobs zorvan  ZorvanOrganization",
+                  "DeleteResource Jobs zorvan job-1 dry-run=server", "Delete dry-run=server print=false v=0",
+                  "OrlanInstalled", "Delete dry-run=server print=false v=0",
+                  "Delete dry-run=server print=false v=0", "Delete dry-run=server print=false v=0",
+                  "IsOpenShift", "OCExec delete dry-run=server print=false v=0"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("restore: \n", "operators-init\n---\nistiod\n",
+                                              "operators-init\n", "components-init\n", "scc\n"));
+  EXPECT_THAT(err_, HasSubstr("\nOpenShift platform detected...\n\n\ndeleting scc for OpenShift...\n\n"));
+}
+
+TEST_F(OperationsTest, DeleteOfOneEnvironmentStopsAfterItsComponents) {
+  auto options = WithOverrides<DeleteOptions>();
+  options.selection.env = "test";
+  ASSERT_TRUE(Delete(options, services()).ok());
+  EXPECT_THAT(cluster_.calls, ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
+                                          "Delete dry-run= print=false v=0"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("env: test\n"));
+
+  cluster_ = {};
+  options.selection.env = "prod";
+  Status status = Delete(options, services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "prod env is not part of the setup");
+  EXPECT_TRUE(cluster_.manifests.empty());
+}
+
+TEST_F(OperationsTest, CheckReadyGoesThroughTheComponentsInOrder) {
+  ASSERT_TRUE(CheckReady(WithOverrides<CheckReadyOptions>(), services()).ok());
+  EXPECT_THAT(
+      cluster_.calls,
+      ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org", "CheckReadyController",
+                  "CheckReadyDatastore zorvan", "CheckReadyTelemetry zorvan", "CheckReadyRedis zorvan",
+                  "CheckReadyOrg zorvan " + render::OrgScopeEncodedName("my-org"),
+                  "CheckReadyEnv zorvan " + render::EnvScopeEncodedName("my-org", "dev"),
+                  "CheckReadyEnv zorvan " + render::EnvScopeEncodedName("my-org", "test")));
+  EXPECT_EQ(err_, "All containers are ready.\n");
+}
+
+TEST_F(OperationsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
+  cluster_.failures["CheckReadyEnv"] = "dev is not running";
+  Status status = CheckReady(WithOverrides<CheckReadyOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "dev is not running");
+  EXPECT_EQ(cluster_.calls.size(), 9u);
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(OperationsTest, CheckReadyWithAFormatWritesOnlyTheReport) {
+  auto options = WithOverrides<CheckReadyOptions>();
+  options.format = "junit";
+  cluster_.failures["ReadyReport"] = "pods not ready";
+  Status status = CheckReady(options, services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "ready check failed: pods not ready");
+  EXPECT_EQ(cluster_.calls.back(), "ReadyReport zorvan junit");
+}
+
+TEST_F(OperationsTest, InitInstallsThePrerequisitesWaitsAndAppliesTheFinalSet) {
+  cluster_.installed["OrlanInstalled"] = true;
+  cluster_.installed["IsOpenShift"] = true;
+  cluster_.deploymentNames = {"cert-manager-webhook"};
+  auto options = WithOverrides<InitOptions>();
+  options.printYaml = true;
+  ASSERT_TRUE(Init(options, services()).ok());
+  EXPECT_THAT(
+      cluster_.calls,
+      ElementsAre(kContexts[0], kContexts[1], "CertManagerInstalled", "ValidatePlatform my-org",
+                  "IsOpenShift", "OrlanInstalled", "Apply dry-run= print=true v=0 validate=true",
+                  "OCExec apply dry-run= print=true v=0",
+                  "DeleteResource envoyfilters.networking.istio.io istio-system zorvan-envoyfilter dry-run=",
+                  "GetDeploymentNames cert-manager",
+                  "Wait -n=cert-manager --for=condition=available --timeout=300s "
+                  "deployment/cert-manager-webhook dry-run=",
+                  "DeleteResource Jobs zorvan-system zorvan-resources-install dry-run=",
+                  "ApplyForceServerSide dry-run= print=true v=0 validate=false"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("components-init\n---\noperators-init\n", "scc\n",
+                                              "operators-init\n---\nistiod\n"));
+  EXPECT_THAT(err_, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
+}
+
+TEST_F(OperationsTest, InitInAClientDryRunSkipsChecksAndWaits) {
+  auto options = WithOverrides<InitOptions>();
+  options.dryRun = "client";
+  ASSERT_TRUE(Init(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre(kContexts[0], kContexts[1], "IsOpenShift", "OrlanInstalled",
+                          "Apply dry-run=client print=false v=0 validate=true",
+                          "ApplyForceServerSide dry-run=client print=false v=0 validate=false"));
+}
+
+TEST_F(OperationsTest, InitGivesUpAfterFiveWaits) {
+  cluster_.failures["Wait"] = "timed out";
+  Status status = Init(WithOverrides<InitOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "error waiting for init: timed out");
+  EXPECT_EQ(std::count(cluster_.calls.begin(), cluster_.calls.end(),
+                       "Wait -n=cert-manager --for=condition=available --timeout=300s dry-run="),
+            5);
+  EXPECT_EQ(cluster_.manifests.size(), 1u);
+}
+
+TEST_F(OperationsTest, DiagnosticAppliesWithoutValidationAndDeletesWithoutPrinting) {
+  auto options = WithOverrides<DiagnosticOptions>();
+  options.printYaml = true;
+  ASSERT_TRUE(DiagnosticApply(options, services()).ok());
+  ASSERT_TRUE(DiagnosticDelete(options, services()).ok());
+  EXPECT_THAT(cluster_.calls, ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
+                                          "Apply dry-run= print=true v=0 validate=false", kContexts[0],
+                                          kContexts[1], "Delete dry-run= print=false v=0"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("collector\n", "collector\n"));
+  EXPECT_EQ(err_,
+            "\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n"
+            "\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+}
+
+TEST_F(OperationsTest, EncodeNamesTheScopeItIsGiven) {
+  struct Case {
+    std::string org, env, want, error;
+  } cases[] = {
+      {"my-org", "", render::OrgScopeEncodedName("my-org") + "\n", ""},
+      {"my-org", "dev", render::EnvScopeEncodedName("my-org", "dev") + "\n", ""},
+      {"", "dev", "", "please provide an org name using --org option"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    err_.clear();
+    Status status = Encode({false, c.org, c.env}, services());
+    EXPECT_EQ(status.ok() ? "" : status.error().message(), c.error) << c.org << "/" << c.env;
+    EXPECT_EQ(err_, c.want) << c.org << "/" << c.env;
+  }
+  EXPECT_TRUE(cluster_.calls.empty());
+}
+
+}  // namespace
+}  // namespace zorvan::operations

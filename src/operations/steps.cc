@@ -1,0 +1,48 @@
+#include "operations/steps.h"
+
+#include "cluster/kubectl.h"
+#include "config/load.h"
+#include "log/logger.h"
+
+namespace zorvan::operations {
+
+Result<config::Config> LoadOverrides(const LoadOptions& options, const Services& services) {
+  std::string defaultsPath = services.baseDirectory.empty() ? "" : services.baseDirectory + "/";
+  defaultsPath += "config/values.yaml";
+  auto loaded = config::LoadConfigData(defaultsPath, options.overridesPath,
+                                       [&services] { return services.cluster.CurrentContext(); });
+  if (!loaded) return loaded.error().Wrap("unable to load configuration: ");
+  return loaded;
+}
+
+Result<std::string> DeletionDryRun(std::string_view dryRun) {
+  auto mode = cluster::DryRunMode(dryRun);
+  if (!mode) return mode.error();
+  return std::string(*mode);
+}
+
+bool IsClientSideDryRun(std::string_view dryRun) {
+  return cluster::IsClientDryRun(dryRun);
+}
+
+void SwitchDebug(bool debug) {
+  if (debug) log::DebugEnabled = true;
+}
+
+Status ValidatePreInit(ClusterClient& client) {
+  auto installed = client.CertManagerInstalled();
+  if (!installed) return installed.error();
+  if (!*installed) return Error("please install cert manager in cert-manager namespace");
+  return Ok();
+}
+
+Status ValidateInit(ClusterClient& client) {
+  Status preInit = ValidatePreInit(client);
+  if (!preInit) return preInit;
+  auto installed = client.ZorvanOperatorsInstalled();
+  if (!installed) return installed.error();
+  if (!*installed) return Error("please run `zorvanctl init` to install zorvan operators");
+  return Ok();
+}
+
+}  // namespace zorvan::operations

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "operations/operations.h"
+#include "result/result.h"
+
+namespace zorvan::operations {
+
+// Steps that several flows share.
+
+// The defaults file beside the template directories, and the user's
+// overrides laid over it: "unable to load configuration: ..." on failure.
+Result<config::Config> LoadOverrides(const LoadOptions& options, const Services& services);
+
+// The dry run that the deletions a flow makes on its way copy: "", "client"
+// or "server". Fails for a value that kubectl would refuse, so that a flow
+// refuses it before anything runs.
+Result<std::string> DeletionDryRun(std::string_view dryRun);
+
+// Only "true" and "client", exactly, ask for a client-side dry run.
+bool IsClientSideDryRun(std::string_view dryRun);
+
+// Turns the debug log on when the options ask for it.
+void SwitchDebug(bool debug);
+
+// Succeeds when cert-manager's custom resources are installed.
+Status ValidatePreInit(ClusterClient& client);
+// Succeeds when cert-manager and the Zorvan operators are installed.
+Status ValidateInit(ClusterClient& client);
+
+}  // namespace zorvan::operations

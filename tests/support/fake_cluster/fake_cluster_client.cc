@@ -1,0 +1,136 @@
+#include "support/fake_cluster/fake_cluster_client.h"
+
+namespace zorvan::testing {
+namespace {
+
+std::string Flags(std::string_view dryRun, bool printYaml, int verbosity) {
+  return "dry-run=" + std::string(dryRun) + " print=" + (printYaml ? "true" : "false") +
+         " v=" + std::to_string(verbosity);
+}
+
+std::string Joined(cluster::ManifestPieces pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+}  // namespace
+
+Status FakeClusterClient::Record(const std::string& method, const std::string& details) {
+  calls.push_back(details.empty() ? method : method + " " + details);
+  auto failure = failures.find(method);
+  if (failure != failures.end()) return Error(failure->second);
+  return Ok();
+}
+
+Result<bool> FakeClusterClient::Detect(const std::string& method) {
+  Status recorded = Record(method, "");
+  if (!recorded) return recorded.error();
+  return installed[method];
+}
+
+Status FakeClusterClient::Pipe(const std::string& method, cluster::ManifestPieces manifest,
+                               const std::string& details) {
+  manifests.push_back(Joined(manifest));
+  return Record(method, details);
+}
+
+std::string FakeClusterClient::CurrentContext() {
+  calls.emplace_back("CurrentContext");
+  return context;
+}
+
+Result<bool> FakeClusterClient::OrlanInstalled() {
+  return Detect("OrlanInstalled");
+}
+Result<bool> FakeClusterClient::ZorvanOperatorsInstalled() {
+  return Detect("ZorvanOperatorsInstalled");
+}
+Result<bool> FakeClusterClient::CertManagerInstalled() {
+  return Detect("CertManagerInstalled");
+}
+Result<bool> FakeClusterClient::IsOpenShift() {
+  return Detect("IsOpenShift");
+}
+
+Status FakeClusterClient::Apply(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                                bool validate, int verbosity) {
+  return Pipe("Apply", manifest,
+              Flags(dryRun, printYaml, verbosity) + " validate=" + (validate ? "true" : "false"));
+}
+
+Status FakeClusterClient::ApplyForceServerSide(std::string_view manifest, std::string_view dryRun,
+                                               bool printYaml, bool validate, int verbosity) {
+  return Pipe("ApplyForceServerSide", cluster::ManifestPieces(&manifest, 1),
+              Flags(dryRun, printYaml, verbosity) + " validate=" + (validate ? "true" : "false"));
+}
+
+Status FakeClusterClient::Delete(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                                 int verbosity) {
+  return Pipe("Delete", manifest, Flags(dryRun, printYaml, verbosity));
+}
+
+Status FakeClusterClient::OCExec(const std::vector<std::string>& args, std::string_view manifest,
+                                 std::string_view dryRun, bool printYaml) {
+  std::string words;
+  for (const auto& arg : args) words += arg + " ";
+  return Pipe("OCExec", cluster::ManifestPieces(&manifest, 1), words + Flags(dryRun, printYaml, 0));
+}
+
+Status FakeClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
+                               std::string_view dryRun) {
+  std::string words;
+  for (const auto& [key, value] : pairs) words += key + (value.empty() ? "" : "=" + value) + " ";
+  return Record("Wait", words + "dry-run=" + std::string(dryRun));
+}
+
+Status FakeClusterClient::CheckNamespace(std::string_view namespaceName) {
+  return Record("CheckNamespace", std::string(namespaceName));
+}
+
+Result<std::vector<std::string>> FakeClusterClient::GetDeploymentNames(std::string_view namespaceName) {
+  Status recorded = Record("GetDeploymentNames", std::string(namespaceName));
+  if (!recorded) return recorded.error();
+  return deploymentNames;
+}
+
+Result<std::vector<std::string>> FakeClusterClient::GetResourceNames(std::string_view kind,
+                                                                     std::string_view namespaceName,
+                                                                     std::string_view ownerApiVersion,
+                                                                     std::string_view ownerKind) {
+  Status recorded =
+      Record("GetResourceNames", std::string(kind) + " " + std::string(namespaceName) + " " +
+                                     std::string(ownerApiVersion) + " " + std::string(ownerKind));
+  if (!recorded) return recorded.error();
+  return resourceNames[std::string(kind)];
+}
+
+Status FakeClusterClient::DeleteResource(std::string_view kind, std::string_view namespaceName,
+                                         std::string_view name, std::string_view dryRun) {
+  return Record("DeleteResource", std::string(kind) + " " + std::string(namespaceName) + " " +
+                                      std::string(name) + " dry-run=" + std::string(dryRun));
+}
+
+Status FakeClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
+  return Record("ReadyReport", std::string(namespaceName) + " " + std::string(format));
+}
+Status FakeClusterClient::CheckReadyController() {
+  return Record("CheckReadyController", "");
+}
+Status FakeClusterClient::CheckReadyDatastore(std::string_view namespaceName) {
+  return Record("CheckReadyDatastore", std::string(namespaceName));
+}
+Status FakeClusterClient::CheckReadyTelemetry(std::string_view namespaceName) {
+  return Record("CheckReadyTelemetry", std::string(namespaceName));
+}
+Status FakeClusterClient::CheckReadyRedis(std::string_view namespaceName) {
+  return Record("CheckReadyRedis", std::string(namespaceName));
+}
+Status FakeClusterClient::CheckReadyOrg(std::string_view namespaceName, std::string_view name) {
+  return Record("CheckReadyOrg", std::string(namespaceName) + " " + std::string(name));
+}
+Status FakeClusterClient::CheckReadyEnv(std::string_view namespaceName, std::string_view name) {
+  return Record("CheckReadyEnv", std::string(namespaceName) + " " + std::string(name));
+}
+
+}  // namespace zorvan::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "operations/cluster_client.h"
+
+namespace zorvan::testing {
+
+// A cluster client that records each call as one line ("Apply dry-run=client
+// validate=true v=0", "DeleteResource Jobs zorvan job-1 dry-run=") and the
+// manifests piped to it, and answers from what the test set: every detector
+// says yes, lists are empty and calls succeed unless told otherwise.
+class FakeClusterClient final : public operations::ClusterClient {
+ public:
+  // Answers of the detectors, by method name ("OrlanInstalled", ...).
+  std::map<std::string, bool> installed = {{"OrlanInstalled", false},
+                                           {"ZorvanOperatorsInstalled", true},
+                                           {"CertManagerInstalled", true},
+                                           {"IsOpenShift", false}};
+  // Failures by method name: the call records itself, then fails so.
+  std::map<std::string, std::string> failures;
+  // Answers of GetResourceNames by kind, and of GetDeploymentNames.
+  std::map<std::string, std::vector<std::string>> resourceNames;
+  std::vector<std::string> deploymentNames;
+  std::string context = "fake-context";
+
+  // The calls in order, and the manifests piped to Apply, ApplyForceServerSide,
+  // Delete and OCExec, joined.
+  std::vector<std::string> calls;
+  std::vector<std::string> manifests;
+
+  std::string CurrentContext() override;
+  Result<bool> OrlanInstalled() override;
+  Result<bool> ZorvanOperatorsInstalled() override;
+  Result<bool> CertManagerInstalled() override;
+  Result<bool> IsOpenShift() override;
+  Status Apply(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
+               int verbosity) override;
+  Status ApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
+                              bool validate, int verbosity) override;
+  Status Delete(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                int verbosity) override;
+  Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
+                bool printYaml) override;
+  Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
+              std::string_view dryRun) override;
+  Status CheckNamespace(std::string_view namespaceName) override;
+  Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) override;
+  Result<std::vector<std::string>> GetResourceNames(std::string_view kind, std::string_view namespaceName,
+                                                    std::string_view ownerApiVersion,
+                                                    std::string_view ownerKind) override;
+  Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
+                        std::string_view dryRun) override;
+  Status ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  Status CheckReadyController() override;
+  Status CheckReadyDatastore(std::string_view namespaceName) override;
+  Status CheckReadyTelemetry(std::string_view namespaceName) override;
+  Status CheckReadyRedis(std::string_view namespaceName) override;
+  Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
+  Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+
+ private:
+  // Records the call; the failure set for the method, if any.
+  Status Record(const std::string& method, const std::string& details);
+  Result<bool> Detect(const std::string& method);
+  Status Pipe(const std::string& method, cluster::ManifestPieces manifest, const std::string& details);
+};
+
+}  // namespace zorvan::testing
