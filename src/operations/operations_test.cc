@@ -56,7 +56,7 @@ class OperationsTest : public ::testing::Test {
   std::string err_;
 };
 
-const char* kContexts[] = {"CurrentContext", "CurrentContext"};
+const char* kContext = "CurrentContext";
 
 TEST_F(OperationsTest, ApplyRemovesOldMeshResourcesThenAppliesTheSelection) {
   cluster_.installed["OrlanInstalled"] = true;
@@ -68,7 +68,7 @@ TEST_F(OperationsTest, ApplyRemovesOldMeshResourcesThenAppliesTheSelection) {
   options.verbosity = 2;
   ASSERT_TRUE(Apply(options, services()).ok());
   EXPECT_THAT(cluster_.calls,
-              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContexts[0], kContexts[1],
+              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContext,
                           "ValidatePlatform my-org", "CheckNamespace zorvan", "OrlanInstalled",
                           "GetResourceNames gateways.networking.istio.io zorvan zorvan.io/v1alpha1 "
                           "ZorvanDeployment",
@@ -87,10 +87,9 @@ TEST_F(OperationsTest, ApplyInAClientDryRunLeavesTheOldResources) {
   options.selection.settings = "virtualhosts";
   options.selection.org = true;
   ASSERT_TRUE(Apply(options, services()).ok());
-  EXPECT_THAT(cluster_.calls,
-              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContexts[0], kContexts[1],
-                          "ValidatePlatform my-org client-dry-run", "CheckNamespace zorvan",
-                          "Apply dry-run=client print=false v=0 validate=true"));
+  EXPECT_THAT(cluster_.calls, ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContext,
+                                          "ValidatePlatform my-org client-dry-run", "CheckNamespace zorvan",
+                                          "Apply dry-run=client print=false v=0 validate=true"));
   EXPECT_THAT(cluster_.manifests, ElementsAre("settings: virtualhosts\n"));
 }
 
@@ -103,8 +102,8 @@ TEST_F(OperationsTest, ApplyStopsAtTheFirstFailure) {
   } cases[] = {
       {"", "bogus", "", 0},
       {"ZorvanOperatorsInstalled", "", "boom", 2},
-      {"CheckNamespace", "", "namespace not ready: boom", 6},
-      {"Apply", "", "unable to exec kubectl: boom", 8},
+      {"CheckNamespace", "", "namespace not ready: boom", 5},
+      {"Apply", "", "unable to exec kubectl: boom", 7},
   };
   for (const auto& c : cases) {
     cluster_ = {};
@@ -146,8 +145,7 @@ TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {
   ASSERT_TRUE(Delete(options, services()).ok());
   EXPECT_THAT(
       cluster_.calls,
-      ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
-                  "GetResourceNames Jobs zorvan  ZorvanOrganization",
+      ElementsAre(kContext, "ValidatePlatform my-org", "GetResourceNames Jobs zorvan  ZorvanOrganization",
                   "DeleteResource Jobs zorvan job-1 dry-run=server", "Delete dry-run=server print=false v=0",
                   "OrlanInstalled", "Delete dry-run=server print=false v=0",
                   "Delete dry-run=server print=false v=0", "Delete dry-run=server print=false v=0",
@@ -161,8 +159,8 @@ TEST_F(OperationsTest, DeleteOfOneEnvironmentStopsAfterItsComponents) {
   auto options = WithOverrides<DeleteOptions>();
   options.selection.env = "test";
   ASSERT_TRUE(Delete(options, services()).ok());
-  EXPECT_THAT(cluster_.calls, ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
-                                          "Delete dry-run= print=false v=0"));
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre(kContext, "ValidatePlatform my-org", "Delete dry-run= print=false v=0"));
   EXPECT_THAT(cluster_.manifests, ElementsAre("env: test\n"));
 
   cluster_ = {};
@@ -177,8 +175,8 @@ TEST_F(OperationsTest, CheckReadyGoesThroughTheComponentsInOrder) {
   ASSERT_TRUE(CheckReady(WithOverrides<CheckReadyOptions>(), services()).ok());
   EXPECT_THAT(
       cluster_.calls,
-      ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org", "CheckReadyController",
-                  "CheckReadyDatastore zorvan", "CheckReadyTelemetry zorvan", "CheckReadyRedis zorvan",
+      ElementsAre(kContext, "ValidatePlatform my-org", "CheckReadyController", "CheckReadyDatastore zorvan",
+                  "CheckReadyTelemetry zorvan", "CheckReadyRedis zorvan",
                   "CheckReadyOrg zorvan " + render::OrgScopeEncodedName("my-org"),
                   "CheckReadyEnv zorvan " + render::EnvScopeEncodedName("my-org", "dev"),
                   "CheckReadyEnv zorvan " + render::EnvScopeEncodedName("my-org", "test")));
@@ -190,7 +188,7 @@ TEST_F(OperationsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
   Status status = CheckReady(WithOverrides<CheckReadyOptions>(), services());
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(), "dev is not running");
-  EXPECT_EQ(cluster_.calls.size(), 9u);
+  EXPECT_EQ(cluster_.calls.size(), 8u);
   EXPECT_EQ(err_, "");
 }
 
@@ -213,8 +211,8 @@ TEST_F(OperationsTest, InitInstallsThePrerequisitesWaitsAndAppliesTheFinalSet) {
   ASSERT_TRUE(Init(options, services()).ok());
   EXPECT_THAT(
       cluster_.calls,
-      ElementsAre(kContexts[0], kContexts[1], "CertManagerInstalled", "ValidatePlatform my-org",
-                  "IsOpenShift", "OrlanInstalled", "Apply dry-run= print=true v=0 validate=true",
+      ElementsAre(kContext, "CertManagerInstalled", "ValidatePlatform my-org", "IsOpenShift",
+                  "OrlanInstalled", "Apply dry-run= print=true v=0 validate=true",
                   "OCExec apply dry-run= print=true v=0",
                   "DeleteResource envoyfilters.networking.istio.io istio-system zorvan-envoyfilter dry-run=",
                   "GetDeploymentNames cert-manager",
@@ -232,7 +230,7 @@ TEST_F(OperationsTest, InitInAClientDryRunSkipsChecksAndWaits) {
   options.dryRun = "client";
   ASSERT_TRUE(Init(options, services()).ok());
   EXPECT_THAT(cluster_.calls,
-              ElementsAre(kContexts[0], kContexts[1], "IsOpenShift", "OrlanInstalled",
+              ElementsAre(kContext, "IsOpenShift", "OrlanInstalled",
                           "Apply dry-run=client print=false v=0 validate=true",
                           "ApplyForceServerSide dry-run=client print=false v=0 validate=false"));
 }
@@ -253,9 +251,9 @@ TEST_F(OperationsTest, DiagnosticAppliesWithoutValidationAndDeletesWithoutPrinti
   options.printYaml = true;
   ASSERT_TRUE(DiagnosticApply(options, services()).ok());
   ASSERT_TRUE(DiagnosticDelete(options, services()).ok());
-  EXPECT_THAT(cluster_.calls, ElementsAre(kContexts[0], kContexts[1], "ValidatePlatform my-org",
-                                          "Apply dry-run= print=true v=0 validate=false", kContexts[0],
-                                          kContexts[1], "Delete dry-run= print=false v=0"));
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre(kContext, "ValidatePlatform my-org", "Apply dry-run= print=true v=0 validate=false",
+                          kContext, "Delete dry-run= print=false v=0"));
   EXPECT_THAT(cluster_.manifests, ElementsAre("collector\n", "collector\n"));
   EXPECT_EQ(err_,
             "\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n"

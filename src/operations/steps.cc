@@ -1,5 +1,8 @@
 #include "operations/steps.h"
 
+#include <optional>
+#include <string>
+
 #include "cluster/kubectl.h"
 #include "config/load.h"
 #include "log/logger.h"
@@ -9,8 +12,12 @@ namespace zorvan::operations {
 Result<config::Config> LoadOverrides(const LoadOptions& options, const Services& services) {
   std::string defaultsPath = services.baseDirectory.empty() ? "" : services.baseDirectory + "/";
   defaultsPath += "config/values.yaml";
-  auto loaded = config::LoadConfigData(defaultsPath, options.overridesPath,
-                                       [&services] { return services.cluster.CurrentContext(); });
+  // Both files may leave the cluster name empty; kubectl is asked once.
+  std::optional<std::string> context;
+  auto loaded = config::LoadConfigData(defaultsPath, options.overridesPath, [&]() -> std::string {
+    if (!context) context = services.cluster.CurrentContext();
+    return *context;
+  });
   if (!loaded) return loaded.error().Wrap("unable to load configuration: ");
   return loaded;
 }

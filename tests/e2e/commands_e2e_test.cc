@@ -36,8 +36,7 @@ TEST_F(CommandsTest, InitClientDryRunSkipsPrerequisitesAndWaiting) {
                          "\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n"
                          "\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
   EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, kContext, kGetCrd, kGetCrd,
-                          "kubectl apply -v=0 --timeout=3m --dry-run=client -f -",
+              ElementsAre(kContext, kGetCrd, kGetCrd, "kubectl apply -v=0 --timeout=3m --dry-run=client -f -",
                           "kubectl apply -v=0 --timeout=3m --validate=false --dry-run=client -f -"));
   // Without Istio the peer authentication and the envoy filter stay out.
   EXPECT_THAT(scenario_.Inputs(),
@@ -59,7 +58,7 @@ TEST_F(CommandsTest, InitWithIstioOnOpenShiftWaitsForCertManager) {
       "deployment/webhook";
   EXPECT_THAT(
       scenario_.Calls(),
-      ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd, "kubectl apply -v=0 --timeout=3m -f -",
+      ElementsAre(kContext, kGetCrd, kGetCrd, kGetCrd, "kubectl apply -v=0 --timeout=3m -f -",
                   "oc apply -f -",
                   "kubectl delete envoyfilters.networking.istio.io zorvan-envoyfilter --ignore-not-found -n "
                   "istio-system",
@@ -106,14 +105,14 @@ TEST_F(CommandsTest, InitGivesUpAfterFiveWaitsAndCanBeRunAgain) {
             5);
   EXPECT_EQ(calls.back(),
             "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm");
-  EXPECT_EQ(calls[5], "kubectl apply -v=3 --timeout=3m -f -");
+  EXPECT_EQ(calls[4], "kubectl apply -v=3 --timeout=3m -f -");
 
   // The cluster is now ready: a second run repeats every stage and finishes.
   scenario_.ForgetCalls();
   run = scenario_.Run({"init", "--v=3"});
   EXPECT_EQ(run.status, 0) << run.err;
   calls = scenario_.Calls();
-  EXPECT_EQ(calls[5], "kubectl apply -v=3 --timeout=3m -f -");
+  EXPECT_EQ(calls[4], "kubectl apply -v=3 --timeout=3m -f -");
   EXPECT_EQ(calls.back(),
             "kubectl apply --server-side --force-conflicts -v=3 --timeout=3m --validate=false -f -");
 }
@@ -128,7 +127,7 @@ TEST_F(CommandsTest, InitServerDryRunDeletesNothingButWaits) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(
       scenario_.Calls(),
-      ElementsAre(kContext, kContext, kGetCrd, kGetCrd, kGetCrd,
+      ElementsAre(kContext, kGetCrd, kGetCrd, kGetCrd,
                   "kubectl apply -v=0 --timeout=3m --dry-run=server -f -",
                   "kubectl delete envoyfilters.networking.istio.io zorvan-envoyfilter --ignore-not-found -n "
                   "istio-system --dry-run=server",
@@ -145,7 +144,7 @@ TEST_F(CommandsTest, InitWithoutCertManagerSendsNothing) {
   const ProgramRun run = scenario_.Run({"init", "--dry-run=server"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kParsing + "Error: please install cert manager in cert-manager namespace\n");
-  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, kGetCrd));
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kGetCrd));
 }
 
 // Each step that can fail ends init with its own context, and nothing after
@@ -225,9 +224,9 @@ TEST_F(CommandsTest, ApplyOneEnvironmentAsClientDryRun) {
   EXPECT_EQ(run.out, stream + "\n");
   EXPECT_EQ(run.err, kParsing + "\nInvoking \"kubectl apply\" with YAML config...\n\n");
   // No platform validation and no Istio clean-up in a client-side dry run.
-  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext,
-                                             "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
-                                             "kubectl apply -v=0 --timeout=3m --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kGetCrd, kGetCrd, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
+                          "kubectl apply -v=0 --timeout=3m --dry-run=client -f -"));
   EXPECT_THAT(scenario_.Inputs(), ElementsAre(stream));
 }
 
@@ -244,14 +243,13 @@ TEST_F(CommandsTest, ApplyServerDryRunDryRunsTheIstioCleanUpAndWritesRestoreSwit
   EXPECT_EQ(run.err, kParsing +
                          "cleansing older ZD's (v1alpha1) istio resources...\n"
                          "\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  EXPECT_THAT(
-      scenario_.Calls(),
-      ElementsAre(kGetCrd, kGetCrd, kContext, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
-                  kGetCrd, "kubectl get gateways.networking.istio.io -n zorvan -o json",
-                  "kubectl delete gateways.networking.istio.io old --ignore-not-found "
-                  "-n zorvan --dry-run=server",
-                  "kubectl get virtualservices.networking.istio.io -n zorvan -o json",
-                  "kubectl apply -v=0 --timeout=3m --dry-run=server -f -"));
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kGetCrd, kGetCrd, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
+                          kGetCrd, "kubectl get gateways.networking.istio.io -n zorvan -o json",
+                          "kubectl delete gateways.networking.istio.io old --ignore-not-found "
+                          "-n zorvan --dry-run=server",
+                          "kubectl get virtualservices.networking.istio.io -n zorvan -o json",
+                          "kubectl apply -v=0 --timeout=3m --dry-run=server -f -"));
   // The overrides file asks for a restore; without --restore templates see false.
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: false\n"));
 }
@@ -334,7 +332,7 @@ TEST_F(CommandsTest, PlatformValidationFailureSendsNothing) {
                          "validating Cumora and Zorvan org settings with strict set to false\n"
                          "Error: could not read file \"no-such-key.json\": open no-such-key.json: no such "
                          "file or directory\n");
-  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext, kContext));
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kGetCrd, kGetCrd, kContext));
 }
 
 TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
@@ -379,8 +377,8 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
       scenario_.Run({"delete", "--all", "--dry-run=client", "--settings", "virtualhosts", "--v=4"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string del = "kubectl delete --ignore-not-found -v=4 --timeout=3m --dry-run=client -f -";
-  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, kContext, del, kGetCrd, del, del, del, kGetCrd,
-                                             "oc delete --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kContext, del, kGetCrd, del, del, del, kGetCrd, "oc delete --dry-run=client -f -"));
   // --v=4 turns the debug lines on: one per rendered template, in order.
   // The components are rendered before anything is deleted.
   EXPECT_THAT(run.err, testing::ContainsRegex("^" + kParsing +
@@ -412,7 +410,7 @@ TEST_F(CommandsTest, DeleteDatastoreDryRunDeletesNoJob) {
       run.err,
       kParsing + "Deleting cassandra related jobs\n\nInvoking \"kubectl delete\" with YAML config...\n\n");
   EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
+              ElementsAre(kContext, "kubectl get Jobs -n zorvan -o json",
                           "kubectl delete Jobs backup --ignore-not-found -n zorvan --dry-run=client",
                           "kubectl delete --ignore-not-found -v=0 --timeout=3m --dry-run=client -f -"));
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("kind: ZorvanDatastore\nrestore: true\n"));
@@ -464,7 +462,7 @@ TEST(DeleteFailuresTest, UnknownEnvironmentFailsBeforeAnyJobGoes) {
   const ProgramRun run = scenario.Run({"delete", "--datastore", "--env", "prod"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kParsing + "Error: prod env is not part of the setup\n");
-  EXPECT_THAT(scenario.Calls(), ElementsAre(kContext, kContext));
+  EXPECT_THAT(scenario.Calls(), ElementsAre(kContext));
 }
 
 // ---- check-ready ----
@@ -479,7 +477,7 @@ TEST_F(CommandsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
   EXPECT_THAT(
       scenario_.Calls(),
       ElementsAre(
-          kContext, kContext,
+          kContext,
           "kubectl get deployment -n zorvan-system zorvan-controller-manager -o json --ignore-not-found",
           "kubectl get zorvandatastore -n zorvan default -o json --ignore-not-found"));
 }
@@ -490,10 +488,10 @@ TEST_F(CommandsTest, CheckReadyAllRunning) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, kParsing + "All containers are ready.\n");
   const std::vector<std::string> calls = scenario_.Calls();
-  ASSERT_EQ(calls.size(), 9u);
-  EXPECT_THAT(calls[6], testing::StartsWith("kubectl get zorvanorganization -n zorvan my-org-"));
-  EXPECT_THAT(calls[7], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-dev-"));
-  EXPECT_THAT(calls[8], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-test-"));
+  ASSERT_EQ(calls.size(), 8u);
+  EXPECT_THAT(calls[5], testing::StartsWith("kubectl get zorvanorganization -n zorvan my-org-"));
+  EXPECT_THAT(calls[6], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-dev-"));
+  EXPECT_THAT(calls[7], testing::StartsWith("kubectl get zorvanenvironment -n zorvan my-org-test-"));
 }
 
 TEST_F(CommandsTest, CheckReadyJunitReport) {
@@ -522,16 +520,16 @@ TEST_F(CommandsTest, DiagnosticApplyAndDelete) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, kParsing + "\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
     EXPECT_THAT(scenario_.Calls(),
-                ElementsAre(kContext, kContext, "kubectl apply -v=0 --timeout=3m --validate=false -f -"));
+                ElementsAre(kContext, "kubectl apply -v=0 --timeout=3m --validate=false -f -"));
     EXPECT_THAT(scenario_.Inputs(), ElementsAre(stream));
   }
   scenario_.ForgetCalls();
   const ProgramRun run = scenario_.Run({"diagnostic", "delete", "--dry-run=client", "--print-yaml", "--v=6"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, kContext,
-                          "kubectl delete --ignore-not-found -v=6 --timeout=3m --dry-run=client -f -"));
+  EXPECT_THAT(
+      scenario_.Calls(),
+      ElementsAre(kContext, "kubectl delete --ignore-not-found -v=6 --timeout=3m --dry-run=client -f -"));
 }
 
 }  // namespace

@@ -109,8 +109,7 @@ TEST_F(PlatformCommandsTest, ApplySendsNothingWhenTheOrganizationDoesNotMatch) {
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_THAT(run.err, EndsWith(kValidating + "Error: " + c.error + "\n"));
     EXPECT_THAT(scenario_.Calls(),
-                ElementsAre("kubectl get crd", "kubectl get crd", "kubectl config current-context",
-                            "kubectl config current-context"));
+                ElementsAre("kubectl get crd", "kubectl get crd", "kubectl config current-context"));
   }
   EXPECT_EQ(server_.ApiRequests().size(), std::size(cases));
   ExpectNoProblems();

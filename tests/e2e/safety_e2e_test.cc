@@ -93,7 +93,7 @@ TEST(DryRunTest, ServerDryRunsDryRunEverySingleDeletion) {
   run = scenario.Run({"delete", "--datastore", "--dry-run=server"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(scenario.Calls(),
-              ElementsAre(kContext, kContext, "kubectl get Jobs -n zorvan -o json",
+              ElementsAre(kContext, "kubectl get Jobs -n zorvan -o json",
                           "kubectl delete Jobs backup --ignore-not-found -n zorvan --dry-run=server",
                           "kubectl delete --ignore-not-found -v=0 --timeout=3m --dry-run=server -f -"));
 }
@@ -168,8 +168,8 @@ TEST(CleanUpOrderTest, ApplyRendersThenCleansUpThenApplies) {
                          "\nInvoking \"kubectl apply\" with YAML config...\n\n");
   EXPECT_THAT(
       scenario.Calls(),
-      ElementsAre(kGetCrd, kGetCrd, kContext, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
-                  kGetCrd, "kubectl get gateways.networking.istio.io -n zorvan -o json",
+      ElementsAre(kGetCrd, kGetCrd, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'", kGetCrd,
+                  "kubectl get gateways.networking.istio.io -n zorvan -o json",
                   "kubectl delete gateways.networking.istio.io old --ignore-not-found -n zorvan",
                   "kubectl get virtualservices.networking.istio.io -n zorvan -o json",
                   "kubectl delete virtualservices.networking.istio.io old --ignore-not-found -n zorvan",
