@@ -24,6 +24,9 @@ struct ListMembers {
 // stored.
 Result<nlohmann::json> ParseJsonList(std::string_view text, const ListMembers& kept);
 
+// How errors name a JSON value's kind ("an object", "a list", "null", ...).
+const char* KindName(nlohmann::json::value_t type);
+
 // The member `key` of `object` if `object` is an object holding it, else null.
 const nlohmann::json* Member(const nlohmann::json& object, const char* key);
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cluster/json_read.h"
+
 namespace zorvan::cluster {
 namespace {
 
@@ -63,17 +65,6 @@ class PieceIterator {
   const char* at_ = nullptr;
   const char* end_ = nullptr;
 };
-
-const char* KindOf(json::value_t type) {
-  switch (type) {
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::null: return "null";
-    default: return "a number";
-  }
-}
 
 // A text member as the typed reading sees it: absent or null leave it
 // empty, any other kind but a string is wrong.
@@ -199,7 +190,7 @@ class PodListHandler {
   // container to read into (its frame is then pushed).
   bool Begin(json::value_t type) {
     const bool is_null = type == json::value_t::null;
-    const char* kind = KindOf(type);
+    const char* kind = KindName(type);
     switch (ValuePlace()) {
       case Place::kSkip: return false;
       case Place::kTop:

@@ -511,36 +511,60 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const 
   return run;
 }
 
-CapturedRun RunCapturing(const std::vector<std::string>& argv) {
-  CapturedRun run;
+namespace {
+
+// A started child whose standard output and error come through pipes of
+// their own; `failure` names the step that went wrong instead.
+struct PipedChild {
+  pid_t pid = -1;
+  Fd out;
+  Fd err;
+  RunOutcome failure;
+};
+
+PipedChild StartPiped(const std::vector<std::string>& argv, const SigpipeBlock& sigpipe_block) {
+  PipedChild child;
   Result<Pipe> out_pipe = MakePipe();
   if (!out_pipe.ok()) {
-    run.outcome = RunFailure{RunStep::kStdoutPipe, out_pipe.error()};
-    return run;
+    child.failure = RunFailure{RunStep::kStdoutPipe, out_pipe.error()};
+    return child;
   }
   Result<Pipe> err_pipe = MakePipe();
   if (!err_pipe.ok()) {
-    run.outcome = RunFailure{RunStep::kStderrPipe, err_pipe.error()};
-    return run;
+    child.failure = RunFailure{RunStep::kStderrPipe, err_pipe.error()};
+    return child;
   }
-  SigpipeBlock sigpipe_block;
   Result<pid_t> pid = Spawn(argv, ChildStreams{-1, out_pipe->write.get(), err_pipe->write.get()},
                             sigpipe_block.previous_mask());
-  out_pipe->write.Reset();
-  err_pipe->write.Reset();
   if (!pid.ok()) {
-    run.outcome = RunFailure{RunStep::kStart, pid.error()};
+    child.failure = RunFailure{RunStep::kStart, pid.error()};
+    return child;
+  }
+  child.pid = *pid;
+  child.out = std::move(out_pipe->read);
+  child.err = std::move(err_pipe->read);
+  return child;
+}
+
+}  // namespace
+
+CapturedRun RunCapturing(const std::vector<std::string>& argv) {
+  CapturedRun run;
+  SigpipeBlock sigpipe_block;
+  PipedChild child = StartPiped(argv, sigpipe_block);
+  if (child.failure) {
+    run.outcome = std::move(child.failure);
     return run;
   }
   Source sources[2];
-  sources[0].fd = std::move(out_pipe->read);
+  sources[0].fd = std::move(child.out);
   sources[0].on_data = [&](std::string_view chunk) { run.out.append(chunk); };
   sources[0].on_end = [] {};
-  sources[1].fd = std::move(err_pipe->read);
+  sources[1].fd = std::move(child.err);
   sources[1].on_data = [&](std::string_view chunk) { run.err.append(chunk); };
   sources[1].on_end = [] {};
   RunOutcome pumped = Pump(nullptr, sources, 2);
-  run.outcome = Reap(*pid);
+  run.outcome = Reap(child.pid);
   if (pumped && !run.outcome) run.outcome = std::move(pumped);
   return run;
 }
@@ -602,29 +626,16 @@ class PulledOutput {
 StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
                              const std::function<void(const OutputPull&)>& read_output) {
   StreamedRun run;
-  Result<Pipe> out_pipe = MakePipe();
-  if (!out_pipe.ok()) {
-    run.outcome = RunFailure{RunStep::kStdoutPipe, out_pipe.error()};
-    return run;
-  }
-  Result<Pipe> err_pipe = MakePipe();
-  if (!err_pipe.ok()) {
-    run.outcome = RunFailure{RunStep::kStderrPipe, err_pipe.error()};
-    return run;
-  }
   SigpipeBlock sigpipe_block;
-  Result<pid_t> pid = Spawn(argv, ChildStreams{-1, out_pipe->write.get(), err_pipe->write.get()},
-                            sigpipe_block.previous_mask());
-  out_pipe->write.Reset();
-  err_pipe->write.Reset();
-  if (!pid.ok()) {
-    run.outcome = RunFailure{RunStep::kStart, pid.error()};
+  PipedChild child = StartPiped(argv, sigpipe_block);
+  if (child.failure) {
+    run.outcome = std::move(child.failure);
     return run;
   }
-  PulledOutput output(std::move(out_pipe->read), std::move(err_pipe->read), run.err);
+  PulledOutput output(std::move(child.out), std::move(child.err), run.err);
   read_output([&output] { return output.Next(); });
   output.Drain();
-  run.outcome = Reap(*pid);
+  run.outcome = Reap(child.pid);
   return run;
 }
 

@@ -10,14 +10,7 @@ namespace {
 using nlohmann::json;
 
 std::string KindOf(const json& value) {
-  switch (value.type()) {
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::null: return "null";
-    default: return "a number";
-  }
+  return KindName(value.type());
 }
 
 // Typed reading of a kubectl list: members that are absent or null read as
