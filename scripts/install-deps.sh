@@ -5,7 +5,7 @@ set -eu
 
 packages="
   build-essential cmake ninja-build pkg-config git
-  g++ clang clang-format libclang-rt-14-dev
+  g++ clang clang-format clang-tidy libclang-rt-14-dev
   libyaml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   openssl ca-certificates hyperfine bc time unicode-data

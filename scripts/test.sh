@@ -18,6 +18,11 @@ cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_C
 ninja -C build/gcc -j "$jobs"
 ctest --test-dir build/gcc --output-on-failure -j "$jobs"
 
+# clang-tidy (the root .clang-tidy) over the program's sources in src/ and
+# lib/, with the GCC build's compile database; any finding fails the run.
+# GCC-only warning flags in that database are not clang-tidy's business.
+run-clang-tidy -p build/gcc -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option "^$PWD/(src|lib)/"
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DZORVAN_WERROR=ON -DZORVAN_SANITIZE=ON -DZORVAN_FUZZ=ON -DZORVAN_BENCH=OFF
 ninja -C build/asan -j "$jobs"

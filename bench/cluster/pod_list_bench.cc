@@ -22,17 +22,22 @@ const std::string& PodList() {
     for (int i = 0; i < kPods; ++i) {
       const std::string n = std::to_string(i);
       if (i != 0) list += ',';
-      list += "{\"apiVersion\":\"v1\",\"kind\":\"Pod\",\"metadata\":{\"name\":\"runtime-" + n +
-              "\",\"namespace\":\"zorvan\",\"uid\":\"0f9c6a1e-" + n +
+      list.append("{\"apiVersion\":\"v1\",\"kind\":\"Pod\",\"metadata\":{\"name\":\"runtime-")
+          .append(n)
+          .append("\",\"namespace\":\"zorvan\",\"uid\":\"0f9c6a1e-")
+          .append(n)
+          .append(
               "\",\"labels\":{\"app\":\"zorvan-runtime\",\"pod-template-hash\":\"7d9f\"},"
-              "\"annotations\":{\"checksum/config\":\"" +
-              std::string(64, 'a') + "\"},\"ownerReferences\":[{\"kind\":\"ReplicaSet\",\"name\":\"rs\"}]},";
+              "\"annotations\":{\"checksum/config\":\"")
+          .append(64, 'a');
+      list += "\"},\"ownerReferences\":[{\"kind\":\"ReplicaSet\",\"name\":\"rs\"}]},";
       list +=
           "\"spec\":{\"containers\":[{\"name\":\"runtime\",\"image\":\"registry.example/"
           "runtime:1.0\",\"env\":[";
       for (int e = 0; e < 20; ++e) {
         if (e != 0) list += ',';
-        list += "{\"name\":\"SETTING_" + std::to_string(e) + "\",\"value\":\"" + std::string(40, 'v') + "\"}";
+        list.append("{\"name\":\"SETTING_").append(std::to_string(e)).append("\",\"value\":\"");
+        list.append(40, 'v').append("\"}");
       }
       list += "]}]},\"status\":{\"phase\":\"Running\",\"conditions\":[";
       list += "{\"type\":\"Initialized\",\"status\":\"True\"},{\"type\":\"Ready\",\"status\":\"True\"},";

@@ -13,6 +13,11 @@
 namespace zorvan::config {
 namespace {
 
+template <typename... Parts>
+void Append(std::string& text, const Parts&... parts) {
+  (text.append(parts), ...);
+}
+
 std::string LargeOverrides() {
   std::string text =
       "namespace: zorvan\norg: big-org\nk8sCluster: {name: c, region: r}\n"
@@ -20,18 +25,17 @@ std::string LargeOverrides() {
   text += "envs:\n";
   for (int i = 0; i < 5000; ++i) {
     std::string n = std::to_string(i);
-    text += "  - name: env-" + n + "\n    pollInterval: " + n +
-            "\n    serviceAccountPaths:\n      runtime: ./sa/runtime-" + n +
-            ".json\n      synchronizer: ./sa/sync-" + n +
-            ".json\n    kmsEncryptionKey: \"a2V5LWtleS1rZXk=\"\n" +
-            "    httpProxy: {scheme: HTTP, host: proxy-" + n + ".example, port: 3128}\n";
+    Append(text, "  - name: env-", n, "\n    pollInterval: ", n,
+           "\n    serviceAccountPaths:\n      runtime: ./sa/runtime-", n,
+           ".json\n      synchronizer: ./sa/sync-", n, ".json\n    kmsEncryptionKey: \"a2V5LWtleS1rZXk=\"\n",
+           "    httpProxy: {scheme: HTTP, host: proxy-", n, ".example, port: 3128}\n");
   }
   text += "virtualhosts:\n";
   for (int i = 0; i < 5000; ++i) {
     std::string n = std::to_string(i);
-    text += "  - name: vhost-" + n + "\n    sslCertPath: ./certs/" + n + ".pem\n    sslKeyPath: ./certs/" +
-            n + ".key\n    additionalGateways: [gw-a, gw-b]\n    selector: {app: ingress-" + n +
-            "}\n    tlsMode: SIMPLE\n    connectTimeout: 30\n";
+    Append(text, "  - name: vhost-", n, "\n    sslCertPath: ./certs/", n, ".pem\n    sslKeyPath: ./certs/", n,
+           ".key\n    additionalGateways: [gw-a, gw-b]\n    selector: {app: ingress-", n,
+           "}\n    tlsMode: SIMPLE\n    connectTimeout: 30\n");
   }
   return text;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace gotext {
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct IntCase {
   std::string_view text;
@@ -68,12 +71,12 @@ TEST(ParseNumberTest, ParsesFloats) {
       {"1_000.5", 64, 1000.5, NumError::kNone},
       {"0x1.8p1", 64, 3, NumError::kNone},
       {"0x_1p-2", 64, 0.25, NumError::kNone},
-      {"-Inf", 64, -INFINITY, NumError::kNone},
-      {"infinity", 64, INFINITY, NumError::kNone},
-      {"1e400", 64, INFINITY, NumError::kRange},
-      {"-1e400", 64, -INFINITY, NumError::kRange},
+      {"-Inf", 64, -kInf, NumError::kNone},
+      {"infinity", 64, kInf, NumError::kNone},
+      {"1e400", 64, kInf, NumError::kRange},
+      {"-1e400", 64, -kInf, NumError::kRange},
       {"1e-400", 64, 0, NumError::kNone},
-      {"3.4028236e38", 32, INFINITY, NumError::kRange},
+      {"3.4028236e38", 32, kInf, NumError::kRange},
       {"0.1", 32, static_cast<double>(0.1f), NumError::kNone},
       // Rounded once, to single precision: via double it would round up.
       {"1.00000005960464477550", 32, static_cast<double>(1.0000001f), NumError::kNone},

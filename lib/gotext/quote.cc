@@ -173,7 +173,7 @@ bool UnquoteChar(std::string_view s, char quote, Rune& value, bool& multibyte, s
     case '\'':
     case '"':
       if (e != quote) return false;
-      value = e;
+      value = static_cast<unsigned char>(e);
       break;
     default: return false;
   }

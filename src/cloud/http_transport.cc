@@ -85,7 +85,7 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
   for (const std::string& line : lines) {
     curl_slist* extended = curl->slist_append(headers.get(), line.c_str());
     if (extended == nullptr) return Error("unable to build the HTTP request headers");
-    headers.release();
+    static_cast<void>(headers.release());  // the list lives on in extended
     headers.reset(extended);
   }
 

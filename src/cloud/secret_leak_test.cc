@@ -67,7 +67,7 @@ TEST_F(SecretLeakTest, NoSecretReachesOutputOrErrors) {
   ASSERT_GE(secrets.size(), 8u);  // five assertions, four tokens
   const std::string& pem = test_support::Material().accountKeyPEM;
   secrets.push_back(pem.substr(pem.find('\n') + 1, 64));  // a line of the key's body
-  secrets.push_back("Bearer");
+  secrets.emplace_back("Bearer");
   for (const std::string& secret : secrets) {
     EXPECT_THAT(output.err, Not(HasSubstr(secret)));
     EXPECT_THAT(output.out, Not(HasSubstr(secret)));

@@ -215,7 +215,11 @@ Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs
   argv.reserve(pairs.size() + 2);
   argv.emplace_back("kubectl");
   argv.emplace_back("wait");
-  for (const auto& [name, value] : pairs) argv.push_back(value.empty() ? name : name + "=" + value);
+  for (const auto& [name, value] : pairs) {
+    std::string word = name;
+    if (!value.empty()) word.append("=").append(value);
+    argv.push_back(std::move(word));
+  }
   if (IsClientDryRun(dryRun)) return Ok();
   RunOutcome outcome = RunPassingThrough(argv);
   if (!outcome) return Ok();

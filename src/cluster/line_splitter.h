@@ -24,7 +24,7 @@ namespace zorvan::cluster {
 // lines on without copying them. The views are valid only during the call.
 class LineSplitter {
  public:
-  static constexpr size_t kMaxLineBytes = 64 * 1024;
+  static constexpr size_t kMaxLineBytes = size_t{64} * 1024;
 
   template <typename OnLine>
   void Feed(std::string_view chunk, OnLine&& on_line) {

@@ -27,7 +27,7 @@ extern char** environ;
 namespace zorvan::cluster {
 namespace {
 
-constexpr size_t kReadChunkBytes = 1024 * 1024;
+constexpr size_t kReadChunkBytes = size_t{1024} * 1024;
 constexpr int kBulkPipeBytes = 1024 * 1024;
 
 class Fd {

@@ -171,7 +171,7 @@ std::string FlagSet::Usages() const {
       const size_t close = usage.find('`', open + 1);
       if (close != std::string::npos) {
         valueName = usage.substr(open + 1, close - open - 1);
-        usage = usage.substr(0, open) + valueName + usage.substr(close + 1);
+        usage.replace(open, close - open + 1, valueName);
       }
     }
     if (!valueName.empty()) line.head += " " + valueName;

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"logger: {envVars: {A: 1, B: ~, C: ''}}",
                               [](const Config& c) {
                                 std::string all;
-                                for (const auto& [k, v] : c.Logger.EnvVars) all += k + "=" + v + ",";
+                                for (const auto& [k, v] : c.Logger.EnvVars)
+                                  all.append(k).append("=").append(v).append(",");
                                 return all;
                               },
                               "A=1,B=,C=,"},
@@ -353,7 +354,7 @@ TEST(DecodeLimitsTest, AliasBombsAreRefused) {
   for (int level = 1; level < 10; ++level) {
     std::string name = "a" + std::to_string(level);
     std::string previous = level == 1 ? "a" : "a" + std::to_string(level - 1);
-    lists += name + ": &" + name + " [";
+    lists.append(name).append(": &").append(name).append(" [");
     merges += "m" + std::to_string(level) + ": &m" + std::to_string(level) + " {<<: [";
     for (int i = 0; i < 10; ++i) {
       lists += (i ? ", *" : "*") + previous;

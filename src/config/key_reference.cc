@@ -21,7 +21,7 @@ std::string RecordLink(const RecordDescription& record) {
 }
 
 std::string KindText(const FieldDescription& field) {
-  const std::string record = field.record != nullptr ? "record " + RecordLink(*field.record) : "";
+  std::string record = field.record != nullptr ? "record " + RecordLink(*field.record) : "";
   const std::string named = field.named_kind.empty() ? "" : " (" + Code(field.named_kind) + ")";
   switch (field.kind) {
     case Kind::kText: return "text" + named;

@@ -36,7 +36,7 @@ std::string Names(const Config& c) {
 
 std::string EnvVars(const Config& c) {
   std::string all;
-  for (const auto& [key, value] : c.Runtime.EnvVars) all += key + "=" + value + ",";
+  for (const auto& [key, value] : c.Runtime.EnvVars) all.append(key).append("=").append(value).append(",");
   return all;
 }
 

@@ -25,7 +25,7 @@ bool WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 int WriteAllPieces(int fd, std::span<const std::string_view> pieces) {
-  iovec batch[IOV_MAX > 1024 ? 1024 : IOV_MAX];
+  iovec batch[std::min(IOV_MAX, 1024)];
   size_t next = 0;   // the first piece not yet in a batch
   size_t count = 0;  // the entries of batch still to write
   size_t first = 0;  // the first of them

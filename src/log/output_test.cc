@@ -27,7 +27,8 @@ TEST(WriteAllPiecesTest, WritesEveryPieceInOrderThroughPartialWrites) {
   std::vector<std::string> texts;
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
-    texts.push_back(i % 7 == 0 ? std::string() : std::string(static_cast<size_t>(i % 300), 'a' + i % 26));
+    texts.push_back(i % 7 == 0 ? std::string()
+                               : std::string(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26)));
     expected += texts.back();
   }
   std::vector<std::string_view> pieces(texts.begin(), texts.end());

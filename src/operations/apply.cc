@@ -38,8 +38,14 @@ Status RemoveOldIstioResources(ClusterClient& client, const std::string& namespa
     for (const auto& name : *names) {
       Status deleted = client.DeleteResource(resource.resource, namespaceName, name, dryRunMode);
       if (!deleted) {
-        return Error("unable to delete " + std::string(resource.kind) + " " + namespaceName + "." + name +
-                     ": " + deleted.error().message());
+        return Error(std::string("unable to delete ")
+                         .append(resource.kind)
+                         .append(" ")
+                         .append(namespaceName)
+                         .append(".")
+                         .append(name)
+                         .append(": ")
+                         .append(deleted.error().message()));
       }
     }
   }

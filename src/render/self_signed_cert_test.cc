@@ -43,6 +43,7 @@ PKeyPtr ParseKey(const std::string& pem) {
 
 std::vector<int> ExtensionOrder(X509* cert) {
   std::vector<int> nids;
+  nids.reserve(X509_get_ext_count(cert));
   for (int i = 0; i < X509_get_ext_count(cert); ++i) {
     nids.push_back(OBJ_obj2nid(X509_EXTENSION_get_object(X509_get_ext(cert, i))));
   }
@@ -57,6 +58,7 @@ std::vector<int> ExtendedKeyUsages(X509* cert) {
   std::vector<int> nids;
   auto* usages =
       static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(cert, NID_ext_key_usage, nullptr, nullptr));
+  nids.reserve(sk_ASN1_OBJECT_num(usages));
   for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i)
     nids.push_back(OBJ_obj2nid(sk_ASN1_OBJECT_value(usages, i)));
   EXTENDED_KEY_USAGE_free(usages);

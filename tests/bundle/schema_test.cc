@@ -119,7 +119,7 @@ TEST_F(SchemaTest, CatchesAMisspeltOrMistypedField) {
         text.replace(at, plant.from.size(), plant.to);
         planted = true;
       }
-      faulty.push_back(file.string() + ".planted");
+      faulty.emplace_back(file.string() + ".planted");
       std::ofstream(faulty.back(), std::ios::binary) << text;
     }
     ASSERT_TRUE(planted) << "no stream holds " << plant.from;

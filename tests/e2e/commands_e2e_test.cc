@@ -168,11 +168,12 @@ TEST(InitFailuresTest, EachStepNamesItsFailureAndStopsTheRun) {
       {"kubectl apply --server-side",
        "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
   };
+  const std::string crds = kCertManagerCrds + kIstioCrds + kOpenShiftCrds;
   for (const auto& c : cases) {
     Scenario scenario;
     WriteSmallBundle(scenario);
     scenario.Answer(c.failingCall, 1);
-    scenario.Answer(kGetCrd, 0, kCertManagerCrds + kIstioCrds + kOpenShiftCrds);
+    scenario.Answer(kGetCrd, 0, crds);
     scenario.Answer("kubectl get deployments", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
     const ProgramRun run = scenario.Run({"init"});
     EXPECT_EQ(run.status, 1) << c.failingCall;
@@ -353,11 +354,12 @@ TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
        "virtualservices.networking.istio.io' command: exit status 1\n"},
       {"kubectl delete virtualservice", "Error: unable to delete virtualservice zorvan.old: exit status 1\n"},
   };
+  const std::string crds = kCertManagerCrds + kOperatorCrds + kIstioCrds;
   for (const auto& c : cases) {
     Scenario scenario;
     WriteSmallBundle(scenario);
     scenario.Answer(c.failingCall, 1);
-    scenario.Answer(kGetCrd, 0, kCertManagerCrds + kOperatorCrds + kIstioCrds);
+    scenario.Answer(kGetCrd, 0, crds);
     scenario.Answer("kubectl get gateway", 0, owned);
     scenario.Answer("kubectl get virtualservice", 0, owned);
     // "True" is not a client-side dry run: the clean-up runs.

@@ -49,7 +49,7 @@ class PlatformCommandsTest : public PlatformTest {
   // zorvanctl pointed at this test's platform; no run may show a token or
   // an assertion.
   ProgramRun Run(const std::vector<std::string>& words) {
-    const ProgramRun run =
+    ProgramRun run =
         scenario_.RunProgram(ZORVANCTL_TEST_PLATFORM_PATH, words,
                              {"ZORVAN_TEST_PLATFORM_HOST=" + server_.Host(),
                               "ZORVAN_TEST_PLATFORM_CA_FILE=" + server_.Options().Transport.caFile,
@@ -119,11 +119,12 @@ TEST_F(PlatformCommandsTest, EveryCommandStopsAtTheGateUnlessItIsAClientDryRun) 
   server_.Answer("GET", kOrgPath, {Reply(404, "no such organization")});
   const std::vector<std::vector<std::string>> gated = {
       {"init"}, {"delete"}, {"delete", "--all"}, {"check-ready"}, {"diagnostic", "apply"}};
+  const std::string refusal = kValidating + "Error: " + kHint + "no such organization\n";
   for (const auto& words : gated) {
     scenario_.ForgetCalls();
     const ProgramRun run = Run(words);
     EXPECT_EQ(run.status, 1) << words[0];
-    EXPECT_THAT(run.err, EndsWith(kValidating + "Error: " + kHint + "no such organization\n")) << words[0];
+    EXPECT_THAT(run.err, EndsWith(refusal)) << words[0];
     EXPECT_THAT(scenario_.Inputs(), IsEmpty()) << words[0];
   }
   EXPECT_EQ(server_.ApiRequests().size(), gated.size());

@@ -32,6 +32,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
     execve(program.c_str(), argv.data(), envp.data());

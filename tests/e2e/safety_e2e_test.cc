@@ -3,10 +3,10 @@
 // success, and signals that do not leave kubectl running on its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "scenario.h"
 #include "small_bundle.h"

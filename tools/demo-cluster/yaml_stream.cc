@@ -217,7 +217,7 @@ Result<std::vector<json>> ParseYamlStream(std::string_view text) {
     yaml_document_t document;
     if (!yaml_parser_load(parser.get(), &document)) {
       std::string problem = parser->problem ? parser->problem : "unknown problem";
-      if (parser->context) problem = std::string(parser->context) + " " + problem;
+      if (parser->context) problem = std::string(parser->context).append(" ").append(problem);
       return Error("error converting YAML to JSON: yaml: line " +
                    std::to_string(parser->problem_mark.line + 1) + ": " + problem);
     }

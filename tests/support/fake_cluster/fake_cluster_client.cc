@@ -80,7 +80,11 @@ Status FakeClusterClient::OCExec(const std::vector<std::string>& args, std::stri
 Status FakeClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                                std::string_view dryRun) {
   std::string words;
-  for (const auto& [key, value] : pairs) words += key + (value.empty() ? "" : "=" + value) + " ";
+  for (const auto& [key, value] : pairs) {
+    words += key;
+    if (!value.empty()) words.append("=").append(value);
+    words += ' ';
+  }
   return Record("Wait", words + "dry-run=" + std::string(dryRun));
 }
 
