@@ -26,6 +26,9 @@ struct Completion {
 
 // What completion may ask outside the command line.
 struct CompletionSources {
+  // The environment names of the overrides file at this path; none when it
+  // cannot be read.
+  std::function<std::vector<std::string>(const std::string& overridesPath)> environments;
   // The context names of the kube configuration at this path (empty: the one
   // kubectl chooses); none when they cannot be listed.
   std::function<std::vector<std::string>(const std::string& kubeconfig)> contexts;

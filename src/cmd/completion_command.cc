@@ -48,7 +48,8 @@ Status RunCompletion(Command&, const std::vector<std::string>& args) {
 }
 
 Status RunComplete(Command& command, const std::vector<std::string>& words) {
-  const Completion completion = Complete(command.Root(), words, CompletionSources{KubeContextNames});
+  const Completion completion =
+      Complete(command.Root(), words, CompletionSources{EnvironmentNames, KubeContextNames});
   log::WriteStdout(CompletionReply(completion));
   return Ok();
 }

@@ -48,10 +48,10 @@ virtualhosts:
     app: gateway
 )");
   std::vector<std::string> kubeconfigs_;
-  CompletionSources sources_{[this](const std::string& kubeconfig) {
-    kubeconfigs_.push_back(kubeconfig);
-    return std::vector<std::string>{"kind-dev", "arn:aws:eks:eu:1:cluster/prod"};
-  }};
+  CompletionSources sources_{EnvironmentNames, [this](const std::string& kubeconfig) {
+                               kubeconfigs_.push_back(kubeconfig);
+                               return std::vector<std::string>{"kind-dev", "arn:aws:eks:eu:1:cluster/prod"};
+                             }};
 };
 
 TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {

@@ -31,10 +31,11 @@ Completion Offer(std::vector<std::string> values) {
   return {std::move(values), Directive::kNoFiles};
 }
 
-Completion Environments(const GivenValues& given, const CompletionSources&) {
+Completion Environments(const GivenValues& given, const CompletionSources& sources) {
+  if (!sources.environments) return {};
   std::string path = Given(given, "file-override-config");
   if (path.empty()) path = kDefaultOverridesPath;
-  return Offer(EnvironmentNames(ExpandHome(std::move(path))));
+  return Offer(sources.environments(ExpandHome(std::move(path))));
 }
 
 Completion Contexts(const GivenValues& given, const CompletionSources& sources) {
