@@ -21,7 +21,7 @@ contexts of the kube configuration for --context, file paths for -f and
 Bash (4.1 or later):
   # in the current shell
   source <(zorvanctl completion bash)
-  # in every new shell
+  # in every new shell (with the bash-completion package installed)
   zorvanctl completion bash > ~/.local/share/bash-completion/completions/zorvanctl
 
 Zsh (with "autoload -U compinit; compinit" in ~/.zshrc):
