@@ -114,6 +114,8 @@ TEST_F(CompletionTest, FlagValuesInEveryForm) {
                     {{"apply", "-f" + overrides_, "--env="}, {"--env=prod", "--env=dev", "--env=perf"}},
                     {{"apply", "-f", missing, "--env", ""}, {}},
                     {{"apply", "-f", broken, "--env", ""}, {}},
+                    {{"apply", "-f", "/dev/zero", "--env", ""}, {}},
+                    {{"apply", "-f", scratch_.path(), "--env", ""}, {}},
                     {{"apply", "--settings", ""}, {"virtualhosts"}},
                     {{"apply", "-s", "x"}, {}},
                     {{"delete", "-s=v"}, {"-s=virtualhosts"}},

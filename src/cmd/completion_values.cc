@@ -1,6 +1,7 @@
 #include "cmd/completion_values.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -71,6 +72,9 @@ constexpr ValueCompleter kCompleters[] = {
 }  // namespace
 
 std::vector<std::string> EnvironmentNames(const std::string& overridesPath) {
+  // A device or a pipe could keep the shell waiting for ever.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(overridesPath, error)) return {};
   Result<std::string> text = config::ReadWholeFile(overridesPath);
   if (!text.ok()) return {};
   Result<config::Config> overrides = config::DecodeConfig(*text);

@@ -21,7 +21,7 @@ using GivenValues = std::map<std::string, std::string, std::less<>>;
 Completion FlagValues(std::string_view flagName, const GivenValues& given, const CompletionSources& sources);
 
 // The environment names of an overrides file, in the file's order, each once;
-// none when the file cannot be read or decoded.
+// none when it is no regular file or cannot be read or decoded.
 std::vector<std::string> EnvironmentNames(const std::string& overridesPath);
 
 // The context names of `kubectl config get-contexts -o name`, with
