@@ -12,6 +12,7 @@ for program in build/bench/benchmarks/*; do
 done
 ./bench/render/commands.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/cluster/pod_report.sh build/bench
+./bench/cmd/completion.sh build/bench/zorvanctl
 
 # CPU time in ms of one benchmark of a program (steadier than the real time
 # on a shared machine).

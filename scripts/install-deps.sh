@@ -9,6 +9,7 @@ packages="
   libyaml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   openssl ca-certificates hyperfine bc time unicode-data
+  zsh fish
 "
 
 missing=""

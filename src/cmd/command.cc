@@ -193,6 +193,7 @@ struct Outcome {
 };
 
 Outcome Execute(Command& command, const std::vector<std::string>& words) {
+  if (command.takesRawWords) return {command.handler()(command, words)};
   command.AddHelpFlag();
   FlagSet flags = command.Flags();
   auto positional = flags.Parse(words);

@@ -58,6 +58,12 @@ class Command {
   bool isHelpCommand = false;
   // Refuses positional words instead of handing them to the handler.
   bool takesNoArgs = false;
+  // Left out of help, suggestions and completion.
+  bool hidden = false;
+  // Hands every word to the handler unparsed, flags included.
+  bool takesRawWords = false;
+  // The positional words that completion offers.
+  std::vector<std::string> validArgs;
 
  private:
   std::string use_;

@@ -19,6 +19,7 @@ class FlagSet {
   Flag* Lookup(std::string_view name) const;
   Flag* LookupShorthand(char shorthand) const;
   bool empty() const { return flags_.empty(); }
+  const std::vector<Flag*>& All() const { return flags_; }
   bool HasVisible() const;
 
   // Parses the words; flags may stand anywhere, "--" ends them. Returns the

@@ -20,7 +20,9 @@ std::string_view TrimTrailingSpace(std::string_view text) {
 
 size_t NamePadding(const Command& parent) {
   size_t longest = 0;
-  for (const auto& child : parent.Commands()) longest = std::max(longest, child->Name().size());
+  for (const auto& child : parent.Commands()) {
+    if (!child->hidden) longest = std::max(longest, child->Name().size());
+  }
   return std::max(longest, kMinNamePadding);
 }
 
@@ -57,6 +59,7 @@ std::string UsageText(Command& command) {
     out += "\n\nAvailable Commands:";
     const size_t padding = NamePadding(command);
     for (const Command* child : command.SortedCommands()) {
+      if (child->hidden) continue;
       std::string name = child->Name();
       name.resize(std::max(name.size(), padding), ' ');
       out += "\n  " + name + " " + child->ShortDescription();

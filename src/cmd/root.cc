@@ -1,5 +1,6 @@
 #include "cluster/signals.h"
 #include "cmd/commands.h"
+#include "cmd/completion_command.h"
 #include "cmd/help.h"
 
 namespace zorvan::cmd {
@@ -135,6 +136,8 @@ std::unique_ptr<Command> NewRootCommand() {
       Reading(flags, [](const BoundFlags& f) { return runDiagnosticDelete(f.global); })));
   diagnosticDelete.takesNoArgs = true;
 
+  root->AddCommand(NewCompletionCommand());
+  root->AddCommand(NewCompleteCommand());
   root->AddCommand(NewHelpCommand(root->Name()));
   return root;
 }

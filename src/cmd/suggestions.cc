@@ -39,7 +39,7 @@ std::string Suggestions(const Command& parent, std::string_view word) {
   const std::string typed = Lower(word);
   std::string lines;
   for (const auto& child : parent.Commands()) {
-    if (child->isHelpCommand || !(child->Runnable() || child->HasSubCommands())) continue;
+    if (child->isHelpCommand || child->hidden || !(child->Runnable() || child->HasSubCommands())) continue;
     const std::string name = Lower(child->Name());
     // Words much longer than any name cannot be close; skip the work.
     const bool close = typed.size() <= name.size() + kMaxDistance && Distance(typed, name) <= kMaxDistance;

@@ -39,6 +39,7 @@ const std::string kRootUsage = R"(Usage:
 Available Commands:
   apply       installs Zorvan Mivra components in runtime plane.
   check-ready Check the readiness status of Zorvan Mivra
+  completion  Print the completion script for bash, zsh or fish
   delete      Deletes Zorvan Mivra Components within a namespace
   diagnostic  a command utility for finding k8s network setup for Zorvan Mivra
   encode      a command utility for finding respective ZorvanDeployments for the given org or env
