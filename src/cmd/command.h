@@ -58,6 +58,9 @@ class Command {
   bool isHelpCommand = false;
   // Refuses positional words instead of handing them to the handler.
   bool takesNoArgs = false;
+  // The exit status of this command's failures that name none of their own,
+  // its flags' parse errors included.
+  int failureStatus = 1;
 
  private:
   std::string use_;
