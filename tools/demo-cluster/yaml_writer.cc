@@ -1,8 +1,8 @@
 #include "yaml_writer.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "text/quote.h"
 #include "yaml_stream.h"
 
 namespace zorvan::demo {
@@ -60,26 +60,9 @@ bool ReadsAsText(std::string_view text) {
   return true;
 }
 
+// The escapes of %q are all escapes of YAML's double-quoted style too.
 std::string DoubleQuoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (Printable(c)) {
-          out += static_cast<char>(c);
-        } else {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-          out += escaped;
-        }
-    }
-  }
-  return out + "\"";
+  return text::Quote(text);
 }
 
 std::string SingleQuoted(std::string_view text) {
