@@ -1,10 +1,11 @@
 #!/bin/sh
 # Shows the installer's whole flow on a simulated cluster: starts a fresh demo
 # cluster (demo-kubectl, a stand-in for kubectl and oc that only keeps objects
-# in a directory), then runs "zorvanctl init", "zorvanctl apply" and
-# "zorvanctl check-ready" in the bundle directory with the stand-ins first on
-# the PATH. Nothing here reaches a real cluster or the Cumora platform (the
-# example overrides turn the platform checks off).
+# in a directory), then runs "zorvanctl init", "zorvanctl apply",
+# "zorvanctl check-ready" and "zorvanctl diff" (before and after changing one
+# override in a copy of the overrides) in the bundle directory with the
+# stand-ins first on the PATH. Nothing here reaches a real cluster or the
+# Cumora platform (the example overrides turn the platform checks off).
 #
 # Usage: scripts/demo-cluster.sh ZORVANCTL DEMO_KUBECTL [STATE_DIR]
 #   ZORVANCTL     the built zorvanctl
@@ -51,6 +52,20 @@ step "zorvanctl check-ready"
 "$zorvanctl" check-ready
 step "zorvanctl diagnostic apply"
 "$zorvanctl" diagnostic apply
+
+# diff exits as kubectl diff does: 0 nothing would change, 1 something would.
+diff_status() {
+  status=0
+  "$zorvanctl" diff "$@" || status=$?
+  echo "exit status $status"
+}
+step "zorvanctl diff --org (nothing changed since apply)"
+diff_status --org
+[ "$status" -eq 0 ]
+step "zorvanctl diff --org with connectAgent.replicaCountMin 2 in a copy of the overrides"
+sed 's/^connectAgent:$/connectAgent:\n  replicaCountMin: 2/' overrides.yaml >"$scratch/overrides-changed.yaml"
+diff_status --org -f "$scratch/overrides-changed.yaml"
+[ "$status" -eq 1 ]
 
 step "what the demo cluster holds"
 kubectl get crd

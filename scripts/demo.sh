@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds zorvanctl and the demo cluster, then runs the main job on the
 # bundled example: init, apply and check-ready against a fresh simulated
-# cluster (see scripts/demo-cluster.sh).
+# cluster, then diff before and after changing one override (see
+# scripts/demo-cluster.sh).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

@@ -210,6 +210,28 @@ KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std
   return result;
 }
 
+Result<bool> KubectlDiff(ManifestPieces manifest, bool printYaml, int verbosity) {
+  if (printYaml) {
+    if (Status printed = PrintYaml(manifest); !printed.ok()) return printed.error();
+  }
+  // apply sends the stream as a client-side apply, which is what diff
+  // compares against by default; apply's --timeout, --validate and
+  // --dry-run are not flags of diff.
+  const std::vector<std::string> argv = {"kubectl", "diff", VerbosityArgument(verbosity), "-f", "-"};
+  EchoedRun run = RunPassingOutput(argv, manifest, nullptr);
+  if (run.outcome && run.outcome->step != RunStep::kExit) return DescribeFailure(kKubectlWords, *run.outcome);
+  if (run.stdout_read_error) {
+    return run.stdout_read_error->Wrap("error passing on kubectl diff output: ").WithExitStatus(kDiffFailed);
+  }
+  if (run.stderr_read_error) {
+    log::WriteStderr("error reading kubectl stderr: " + run.stderr_read_error->message() + "\n");
+  }
+  if (!run.outcome) return false;
+  if (run.exit_code == 1) return true;
+  return run.outcome->cause.Wrap("error comparing k8s config via kubectl: ")
+      .WithExitStatus(run.exit_code > 1 ? run.exit_code : kDiffFailed);
+}
+
 Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun) {
   std::vector<std::string> argv;
   argv.reserve(pairs.size() + 2);

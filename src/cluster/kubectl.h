@@ -32,6 +32,15 @@ Status KubectlApply(ManifestPieces manifest, std::string_view dryRun, bool print
                     int verbosity);
 Status KubectlDelete(ManifestPieces manifest, std::string_view dryRun, bool printYaml, int verbosity);
 
+// Exit status of a diff that failed, as kubectl's own.
+inline constexpr int kDiffFailed = 2;
+
+// Pipes a manifest stream into `kubectl diff`, passing kubectl's output (the
+// differences) on to standard output and echoing its error stream to
+// standard error. True when something would change. A failure carries
+// kubectl's exit status when it is above 1, kDiffFailed otherwise.
+Result<bool> KubectlDiff(ManifestPieces manifest, bool printYaml, int verbosity);
+
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
 // or "delete"). Objects that are already gone do not fail a delete.
 Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,

@@ -195,8 +195,9 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, const ChildStreams& st
   return pid;
 }
 
-// Waits for the child and describes an unsuccessful end.
-RunOutcome Reap(pid_t pid) {
+// Waits for the child and describes an unsuccessful end; `exit_code`, when
+// given, gets the status the child exited with (0 when a signal ended it).
+RunOutcome Reap(pid_t pid, int* exit_code = nullptr) {
   // The child stays a zombie until it is no longer the one that signals are
   // passed on to, so that they can never reach another process of its id.
   siginfo_t info;
@@ -207,6 +208,7 @@ RunOutcome Reap(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return RunFailure{RunStep::kExit, Error("wait: " + ErrnoText(errno))};
   }
+  if (exit_code != nullptr) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
   return RunFailure{RunStep::kExit, Error(DescribeWaitStatus(status))};
 }
@@ -445,8 +447,18 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view
   return RunEchoingLines(argv, std::span<const std::string_view>(&input, 1), stdout_filter, stderr_filter);
 }
 
-EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const std::string_view> input,
-                          const LineFilter& stdout_filter, const LineFilter& stderr_filter) {
+namespace {
+
+// What becomes of the child's output stream in a run fed with input: each
+// chunk as it arrives, then the end, which tells why the output could not be
+// handled in full, if it could not.
+struct OutputHandling {
+  std::function<void(std::string_view)> on_data;
+  std::function<std::optional<Error>()> on_end;
+};
+
+EchoedRun RunFed(const std::vector<std::string>& argv, std::span<const std::string_view> input,
+                 const OutputHandling& output, const LineFilter& stderr_filter) {
   EchoedRun run;
   Result<Pipe> out_pipe = MakeBulkPipe();
   if (!out_pipe.ok()) {
@@ -476,20 +488,19 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const 
     return run;
   }
 
-  EchoWriter out_writer;
   // Error lines are cut and filtered as they arrive, but those that arrive
   // while the output stream is still open are held back, so that every
   // output line is echoed before any error line. Lines that are not echoed,
   // and the rest of an over-long line, are never kept.
   EchoWriter err_writer(/*holding=*/true);
-  LineEcho out_echo(stdout_filter, out_writer);
   LineEcho err_echo(stderr_filter, err_writer);
+  std::optional<Error> output_error;
 
   Source sources[2];
   sources[0].fd = std::move(out_pipe->read);
-  sources[0].on_data = [&](std::string_view chunk) { out_echo.Feed(chunk); };
+  sources[0].on_data = output.on_data;
   sources[0].on_end = [&] {
-    out_echo.Finish();
+    output_error = output.on_end();
     err_writer.Release();
   };
   sources[1].fd = std::move(err_pipe->read);
@@ -505,10 +516,37 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const 
     run.outcome = std::move(pumped);
     return run;
   }
-  run.stdout_read_error = sources[0].read_error ? sources[0].read_error : out_echo.error();
+  run.stdout_read_error = sources[0].read_error ? sources[0].read_error : output_error;
   run.stderr_read_error = sources[1].read_error ? sources[1].read_error : err_echo.error();
-  run.outcome = Reap(*pid);
+  run.outcome = Reap(*pid, &run.exit_code);
   return run;
+}
+
+}  // namespace
+
+EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const std::string_view> input,
+                          const LineFilter& stdout_filter, const LineFilter& stderr_filter) {
+  EchoWriter out_writer;
+  LineEcho out_echo(stdout_filter, out_writer);
+  const OutputHandling echoed{[&](std::string_view chunk) { out_echo.Feed(chunk); },
+                              [&] {
+                                out_echo.Finish();
+                                return out_echo.error();
+                              }};
+  return RunFed(argv, input, echoed, stderr_filter);
+}
+
+EchoedRun RunPassingOutput(const std::vector<std::string>& argv, std::span<const std::string_view> input,
+                           const LineFilter& stderr_filter) {
+  // Once our own output has failed, the rest is read and dropped so that
+  // the child is never left stalled.
+  bool written = true;
+  const OutputHandling passed{[&](std::string_view chunk) { written = written && log::WriteStdout(chunk); },
+                              [&]() -> std::optional<Error> {
+                                if (written) return std::nullopt;
+                                return Error("unable to write to standard output");
+                              }};
+  return RunFed(argv, input, passed, stderr_filter);
 }
 
 namespace {

@@ -40,6 +40,9 @@ using LineFilter = std::function<bool(std::string_view line)>;
 
 struct EchoedRun {
   RunOutcome outcome;
+  // The status the child exited with; 0 when it succeeded or a signal
+  // ended it.
+  int exit_code = 0;
   // Why reading a stream stopped early, such as an over-long line; the rest
   // of that stream was read and discarded.
   std::optional<Error> stdout_read_error;
@@ -56,6 +59,12 @@ EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::string_view
 // The same with the input in pieces, written in order with writev.
 EchoedRun RunEchoingLines(const std::vector<std::string>& argv, std::span<const std::string_view> input,
                           const LineFilter& stdout_filter, const LineFilter& stderr_filter);
+
+// As RunEchoingLines, but the child's output stream is passed on to our
+// standard output byte for byte, as it arrives. stdout_read_error also tells
+// when our standard output could not take it all.
+EchoedRun RunPassingOutput(const std::vector<std::string>& argv, std::span<const std::string_view> input,
+                           const LineFilter& stderr_filter);
 
 struct CapturedRun {
   RunOutcome outcome;

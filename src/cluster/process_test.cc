@@ -119,6 +119,22 @@ TEST_F(ProcessTest, ChildGetsNoInputWhenNoneIsGiven) {
   EXPECT_EQ(Input("kubectl"), "");
 }
 
+// The output is handed on untouched: no line is cut, no carriage return
+// dropped, and the exit status is kept for the caller to judge.
+TEST_F(ProcessTest, PassedOutputKeepsEveryByteAndTheExitStatus) {
+  Script("kubectl", "copy-input\nerr warning\\n\nout-run 70000\nout tail\\r\\n\nexit 1\n");
+  const std::string_view input[] = {"a\r\n", "b"};
+  CapturedFd out(STDOUT_FILENO);
+  CapturedFd err(STDERR_FILENO);
+  EchoedRun run = RunPassingOutput({"kubectl"}, input, nullptr);
+  EXPECT_EQ(out.Finish(), "a\r\nb" + std::string(70000, 'y') + "tail\r\n");
+  EXPECT_EQ(err.Finish(), "warning\n");
+  ASSERT_TRUE(run.outcome);
+  EXPECT_EQ(run.outcome->cause.message(), "exit status 1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(run.stdout_read_error);
+}
+
 TEST_F(ProcessTest, ChildThatStopsReadingFailsTheWriteWithoutKillingUs) {
   Script("kubectl", "close-input\nout bye\\n\n");
   const std::string input(8 << 20, 'm');

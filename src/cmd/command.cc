@@ -218,8 +218,9 @@ int Run(Command& root, const std::vector<std::string>& words) {
     return 0;
   }
   if (!outcome.status) {
-    log::WriteStderr("Error: " + outcome.status.error().message() + "\n");
-    return 1;
+    const Error& failure = outcome.status.error();
+    if (!failure.silent()) log::WriteStderr("Error: " + failure.message() + "\n");
+    return failure.exitStatus() != 0 ? failure.exitStatus() : found->command->failureStatus;
   }
   return 0;
 }

@@ -64,6 +64,9 @@ class Command {
   bool takesRawWords = false;
   // The positional words that completion offers.
   std::vector<std::string> validArgs;
+  // The exit status of this command's failures that name none of their own,
+  // its flags' parse errors included.
+  int failureStatus = 1;
 
  private:
   std::string use_;

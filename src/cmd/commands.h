@@ -25,5 +25,6 @@ Status runCheckReady(const BoundFlags& flags);
 Status runEncode(const BoundFlags& flags);
 Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun);
 Status runDiagnosticDelete(const GlobalFlags& global);
+Status runDiff(const BoundFlags& flags);
 
 }  // namespace zorvan::cmd

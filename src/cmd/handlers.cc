@@ -25,6 +25,10 @@ Status runApplyVelm(const BoundFlags& flags) {
   return operations::Apply(ToApplyOptions(flags.global, flags.apply), RealServices());
 }
 
+Status runDiff(const BoundFlags& flags) {
+  return operations::Diff(ToDiffOptions(flags.global, flags.diff), RealServices());
+}
+
 Status runDelete(const BoundFlags& flags) {
   return operations::Delete(ToDeleteOptions(flags.global, flags.remove), RealServices());
 }

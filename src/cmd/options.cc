@@ -45,6 +45,14 @@ operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFl
   return options;
 }
 
+operations::DiffOptions ToDiffOptions(const GlobalFlags& global, const DiffFlags& own) {
+  auto options = Loading<operations::DiffOptions>(global, /*readVerbosity=*/true);
+  options.selection = Selection(global, own.org, own.env);
+  options.printYaml = global.printYaml;
+  options.verbosity = global.v;
+  return options;
+}
+
 operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own) {
   auto options = Loading<operations::DeleteOptions>(global, /*readVerbosity=*/true);
   options.selection = Selection(global, own.org, own.env);

@@ -36,6 +36,11 @@ struct ApplyFlags {
   bool restore = false;
 };
 
+struct DiffFlags {
+  bool org = false;
+  std::string env;
+};
+
 struct DeleteFlags {
   bool all = false;
   bool org = false;
@@ -64,11 +69,13 @@ struct BoundFlags {
   CheckReadyFlags checkReady;
   EncodeFlags encode;
   DiagnosticFlags diagnostic;
+  DiffFlags diff;
 };
 
 // Each command's options, completed from the bound fields.
 operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags& own);
 operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFlags& own);
+operations::DiffOptions ToDiffOptions(const GlobalFlags& global, const DiffFlags& own);
 operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const DeleteFlags& own);
 operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own);
 operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const EncodeFlags& own);

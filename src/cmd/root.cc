@@ -1,3 +1,4 @@
+#include "cluster/kubectl.h"
 #include "cluster/signals.h"
 #include "cmd/commands.h"
 #include "cmd/completion_command.h"
@@ -135,6 +136,17 @@ std::unique_ptr<Command> NewRootCommand() {
       "delete", kDiagnosticShort, "",
       Reading(flags, [](const BoundFlags& f) { return runDiagnosticDelete(f.global); })));
   diagnosticDelete.takesNoArgs = true;
+
+  Command& diff = root->AddCommand(std::make_unique<Command>(
+      "diff", "shows what apply would change in the runtime plane.",
+      "This command compares the configuration that apply would send for Cassandra and the Runtime "
+      "components of Zorvan Mivra with the cluster and prints the differences. Exit status: 0 when "
+      "nothing would change, 1 when something would, 2 or more on an error.",
+      Reading(flags, runDiff)));
+  diff.takesNoArgs = true;
+  diff.failureStatus = cluster::kDiffFailed;
+  diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
+  diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
 
   root->AddCommand(NewCompletionCommand());
   root->AddCommand(NewCompleteCommand());

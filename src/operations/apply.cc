@@ -4,7 +4,6 @@
 #include "log/logger.h"
 #include "operations/operations.h"
 #include "operations/steps.h"
-#include "render/template_sets.h"
 
 namespace zorvan::operations {
 namespace {
@@ -57,29 +56,15 @@ Status RemoveOldIstioResources(ClusterClient& client, const std::string& namespa
 Status Apply(const ApplyOptions& options, const Services& services) {
   auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
-  Status prerequisites = ValidateInit(services.cluster);
-  if (!prerequisites) return prerequisites;
-  SwitchDebug(options.debug);
-  auto cfg = LoadOverrides(options, services);
-  if (!cfg) return cfg.error();
-  const bool clientDryRun = IsClientSideDryRun(options.dryRun);
-  Status validated = services.validatePlatform(*cfg, clientDryRun);
-  if (!validated) return validated;
-
-  cfg->Cassandra.Restore.Enabled = options.restore ? "true" : "false";
-
-  Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
-  if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
-
+  auto rendered = RenderComponents(options, options.selection, options.dryRun, options.restore, services);
+  if (!rendered) return rendered.error();
   // The old resources go only once their replacements have been rendered.
-  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory);
-  if (!stream) return stream.error();
-  if (!clientDryRun) {
-    Status removed = RemoveOldIstioResources(services.cluster, cfg->Namespace, *deletionDryRun);
+  if (!IsClientSideDryRun(options.dryRun)) {
+    Status removed = RemoveOldIstioResources(services.cluster, rendered->config.Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
   services.writeStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  Status applied = services.cluster.Apply(stream->pieces(), options.dryRun, options.printYaml,
+  Status applied = services.cluster.Apply(rendered->stream.pieces(), options.dryRun, options.printYaml,
                                           /*validate=*/true, options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
   return Ok();

@@ -31,6 +31,8 @@ class ClusterClient {
                         int verbosity) = 0;
   virtual Status OCExec(const std::vector<std::string>& args, std::string_view manifest,
                         std::string_view dryRun, bool printYaml) = 0;
+  // True when applying the manifest would change something.
+  virtual Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) = 0;
   virtual Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                       std::string_view dryRun) = 0;
 
@@ -69,6 +71,7 @@ class KubectlClusterClient final : public ClusterClient {
                 int verbosity) override;
   Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
                 bool printYaml) override;
+  Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) override;
   Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
               std::string_view dryRun) override;
   Status CheckNamespace(std::string_view namespaceName) override;

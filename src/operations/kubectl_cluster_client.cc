@@ -43,6 +43,10 @@ Status KubectlClusterClient::OCExec(const std::vector<std::string>& args, std::s
   return cluster::OCExec(args, manifest, dryRun, printYaml);
 }
 
+Result<bool> KubectlClusterClient::Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) {
+  return cluster::KubectlDiff(manifest, printYaml, verbosity);
+}
+
 Status KubectlClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                                   std::string_view dryRun) {
   return cluster::KubectlWait(pairs, dryRun);

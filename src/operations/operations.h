@@ -47,6 +47,13 @@ struct ApplyOptions : LoadOptions {
   int verbosity = 0;
 };
 
+// The stream of apply for the same selection, compared with the cluster.
+struct DiffOptions : LoadOptions {
+  render::ComponentSelection selection;
+  bool printYaml = false;
+  int verbosity = 0;
+};
+
 struct DeleteOptions : LoadOptions {
   render::ComponentSelection selection;
   // Everything, init's sets included, whatever the selection names.
@@ -76,6 +83,11 @@ struct EncodeOptions {
 Status Init(const InitOptions& options, const Services& services);
 Status Apply(const ApplyOptions& options, const Services& services);
 Status Delete(const DeleteOptions& options, const Services& services);
+// As kubectl diff: succeeds when nothing would change; fails silently with
+// kChangesFound when something would, and with kubectl's exit status (2 or
+// more) when kubectl fails so.
+inline constexpr int kChangesFound = 1;
+Status Diff(const DiffOptions& options, const Services& services);
 Status CheckReady(const CheckReadyOptions& options, const Services& services);
 Status DiagnosticApply(const DiagnosticOptions& options, const Services& services);
 // Never prints the rendered set.

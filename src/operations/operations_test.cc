@@ -134,6 +134,52 @@ TEST_F(OperationsTest, ApplyStopsAtThePlatformCheck) {
   EXPECT_TRUE(cluster_.manifests.empty());
 }
 
+TEST_F(OperationsTest, DiffComparesWhatApplyWouldSendAndTouchesNothing) {
+  cluster_.installed["OrlanInstalled"] = true;
+  cluster_.resourceNames["gateways.networking.istio.io"] = {"gw"};
+  scratch_.Write("overrides.yaml", "org: my-org\ncassandra: {restore: {enabled: \"true\"}}\n");
+  auto options = WithOverrides<DiffOptions>();
+  options.selection.org = true;
+  options.selection.datastore = true;
+  options.printYaml = true;
+  options.verbosity = 3;
+  ASSERT_TRUE(Diff(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContext,
+                          "ValidatePlatform my-org", "CheckNamespace zorvan", "Diff print=true v=3"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("restore: false\n---\norg: my-org\n"));
+  EXPECT_EQ(err_, "\nInvoking \"kubectl diff\" with YAML config...\n\n");
+}
+
+TEST_F(OperationsTest, DiffOutcomes) {
+  struct Case {
+    std::string failing;  // method of the fake that fails with "boom"
+    bool changes;
+    std::string want;  // empty: success
+    int exitStatus;
+    bool silent;
+  } cases[] = {
+      {"", false, "", 0, false},
+      {"", true, "", kChangesFound, true},
+      {"Diff", false, "unable to exec kubectl: boom", 0, false},
+      {"CheckNamespace", false, "namespace not ready: boom", 0, false},
+  };
+  for (const auto& c : cases) {
+    cluster_ = {};
+    if (!c.failing.empty()) cluster_.failures[c.failing] = "boom";
+    cluster_.diffFindsChanges = c.changes;
+    Status status = Diff(WithOverrides<DiffOptions>(), services());
+    if (c.want.empty() && !c.silent) {
+      EXPECT_TRUE(status.ok()) << c.failing;
+      continue;
+    }
+    ASSERT_FALSE(status.ok()) << c.failing;
+    EXPECT_EQ(status.error().message(), c.want) << c.failing;
+    EXPECT_EQ(status.error().exitStatus(), c.exitStatus) << c.failing;
+    EXPECT_EQ(status.error().silent(), c.silent) << c.failing;
+  }
+}
+
 TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {
   cluster_.installed["IsOpenShift"] = true;
   cluster_.resourceNames["Jobs"] = {"job-1"};

@@ -52,4 +52,25 @@ Status ValidateInit(ClusterClient& client) {
   return Ok();
 }
 
+Result<RenderedComponents> RenderComponents(const LoadOptions& options,
+                                            const render::ComponentSelection& selection,
+                                            std::string_view dryRun, bool restore, const Services& services) {
+  Status prerequisites = ValidateInit(services.cluster);
+  if (!prerequisites) return prerequisites.error();
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
+  if (!cfg) return cfg.error();
+  Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(dryRun));
+  if (!validated) return validated.error();
+
+  cfg->Cassandra.Restore.Enabled = restore ? "true" : "false";
+
+  Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
+  if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
+
+  auto stream = render::GetComponentsManifest(selection, *cfg, services.baseDirectory);
+  if (!stream) return stream.error();
+  return RenderedComponents{std::move(*cfg), std::move(*stream)};
+}
+
 }  // namespace zorvan::operations

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "operations/operations.h"
+#include "render/template_sets.h"
 #include "result/result.h"
 
 namespace zorvan::operations {
@@ -30,5 +31,18 @@ void SwitchDebug(bool debug);
 Status ValidatePreInit(ClusterClient& client);
 // Succeeds when cert-manager and the Zorvan operators are installed.
 Status ValidateInit(ClusterClient& client);
+
+// The record and the stream of the chosen components, as apply sends them.
+struct RenderedComponents {
+  config::Config config;
+  text_template::Output stream;
+};
+
+// What apply and diff do before they hand the stream to kubectl: the
+// prerequisites, the overrides, the platform validation gate (as the dry run
+// decides), the restore switch, the namespace check and the rendering.
+Result<RenderedComponents> RenderComponents(const LoadOptions& options,
+                                            const render::ComponentSelection& selection,
+                                            std::string_view dryRun, bool restore, const Services& services);
 
 }  // namespace zorvan::operations

@@ -19,11 +19,34 @@ class Error {
   Error Wrap(std::string_view context) const {
     std::string text(context);
     text += message_;
-    return Error(std::move(text));
+    Error wrapped(std::move(text));
+    wrapped.exitStatus_ = exitStatus_;
+    return wrapped;
   }
+
+  // The exit status that the run ends with when this failure ends it; 0
+  // leaves it to the command (1 unless the command says otherwise).
+  int exitStatus() const { return exitStatus_; }
+  Error WithExitStatus(int status) const {
+    Error marked = *this;
+    marked.exitStatus_ = status;
+    return marked;
+  }
+
+  // An outcome that is no failure to report but must show in the exit
+  // status: the run ends with `status` and no "Error:" line.
+  static Error Silent(int status) {
+    Error silent("");
+    silent.exitStatus_ = status;
+    silent.silent_ = true;
+    return silent;
+  }
+  bool silent() const { return silent_; }
 
  private:
   std::string message_;
+  int exitStatus_ = 0;
+  bool silent_ = false;
 };
 
 template <typename T>

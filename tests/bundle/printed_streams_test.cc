@@ -1,6 +1,6 @@
 // What --print-yaml writes is a manifest stream of its own: saved and
 // applied, it must hold the same objects, in the same order, as the streams
-// that zorvanctl sent to kubectl and oc in that run. A set whose output does
+// that zorvanctl sent to kubectl and oc in that run (diff sends apply's). A set whose output does
 // not begin or end on a document boundary runs one object into the next.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,7 @@ TEST_P(PrintedStreamsTest, SplitIntoTheDocumentsSentToTheCluster) {
       {"init", "--print-yaml"},
       {"apply", "--print-yaml"},
       {"apply", "--env", "test", "--print-yaml"},
+      {"diff", "--env", "test", "--print-yaml"},
       {"apply", "--settings", "virtualhosts", "--print-yaml"},
       {"diagnostic", "apply", "--print-yaml"},
       {"apply", "--dry-run=client", "--print-yaml"},

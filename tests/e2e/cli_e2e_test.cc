@@ -42,6 +42,7 @@ Available Commands:
   completion  Print the completion script for bash, zsh or fish
   delete      Deletes Zorvan Mivra Components within a namespace
   diagnostic  a command utility for finding k8s network setup for Zorvan Mivra
+  diff        shows what apply would change in the runtime plane.
   encode      a command utility for finding respective ZorvanDeployments for the given org or env
   help        Help about any command
   init        installs Zorvan Operators and CRDs in zorvan-system namespace
@@ -101,6 +102,22 @@ Global Flags:
 Use "zorvanctl diagnostic [command] --help" for more information about a command.
 )";
 
+const std::string kDiffHelp =
+    "This command compares the configuration that apply would send for Cassandra and the Runtime components "
+    "of Zorvan Mivra with the cluster and prints the differences. Exit status: 0 when nothing would change, "
+    "1 "
+    "when something would, 2 or more on an error.\n" +
+    std::string(R"(
+Usage:
+  zorvanctl diff [flags]
+
+Flags:
+  -h, --help   help for diff
+
+Global Flags:
+)") +
+    kGlobalFlags + kGlobalFlagsAfterHelp;
+
 struct HelpCase {
   std::vector<std::string> words;
   std::string want;
@@ -117,6 +134,7 @@ TEST(CliTest, HelpGoesToStandardOutputWithStatusZero) {
       {{"help", "apply"}, kApplyHelp},
       {{"--verbose", "apply", "--help"}, kApplyHelp},
       {{"delete", "--help"}, kDeleteHelp},
+      {{"diff", "--help"}, kDiffHelp},
       {{"diagnostic", "--help"}, kDiagnosticHelp},
       {{"help", "diagnostic"}, kDiagnosticHelp},
   };
@@ -173,7 +191,8 @@ TEST(CliTest, FailuresPrintOneErrorLineAndStatusOne) {
        "Error: unknown command \"DEL\" for \"zorvanctl\"\n\nDid you mean this?\n\tdelete\n\n"
        "Run 'zorvanctl --help' for usage.\n"},
       {{"d"},
-       "Error: unknown command \"d\" for \"zorvanctl\"\n\nDid you mean this?\n\tdelete\n\tdiagnostic\n\n"
+       "Error: unknown command \"d\" for \"zorvanctl\"\n\nDid you mean "
+       "this?\n\tdelete\n\tdiagnostic\n\tdiff\n\n"
        "Run 'zorvanctl --help' for usage.\n"},
       {{"hlp"}, "Error: unknown command \"hlp\" for \"zorvanctl\"\nRun 'zorvanctl --help' for usage.\n"},
       {{"--verbose", "versoin"},

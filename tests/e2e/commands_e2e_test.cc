@@ -371,6 +371,108 @@ TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
   }
 }
 
+// ---- diff ----
+
+const std::string kDiffCall = "kubectl diff -v=0 -f -";
+const std::string kChangedReplicas =
+    "diff -u -N LIVE/zorvan.io.v1.ZorvanEnvironment.zorvan.test "
+    "MERGED/zorvan.io.v1.ZorvanEnvironment.zorvan.test\n"
+    "--- LIVE/zorvan.io.v1.ZorvanEnvironment.zorvan.test\n"
+    "+++ MERGED/zorvan.io.v1.ZorvanEnvironment.zorvan.test\n"
+    "@@ -1,2 +1,2 @@\n"
+    "-replicas: 1\n"
+    "+replicas: 2\n";
+
+// diff reads what apply reads, then sends the stream to kubectl diff alone:
+// no old Istio resources are looked for or removed, nothing is applied.
+TEST_F(CommandsTest, DiffOnlyReadsAndSendsApplysStreamToKubectlDiff) {
+  Crds(kCertManagerCrds + kOperatorCrds + kIstioCrds);
+  const ProgramRun run = scenario_.Run({"diff", "--env", "test"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, kParsing + "\nInvoking \"kubectl diff\" with YAML config...\n\n");
+  EXPECT_THAT(scenario_.Calls(),
+              ElementsAre(kGetCrd, kGetCrd, kContext, "kubectl get ns zorvan -o jsonpath='{.status.phase}'",
+                          kDiffCall));
+  const std::vector<std::string> diffed = scenario_.Inputs();
+
+  scenario_.ForgetCalls();
+  scenario_.Answer("kubectl get gateway", 0, R"({"items":[]})");
+  scenario_.Answer("kubectl get virtualservice", 0, R"({"items":[]})");
+  const ProgramRun applied = scenario_.Run({"apply", "--env", "test"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(scenario_.Inputs(), diffed);
+}
+
+TEST_F(CommandsTest, DiffPrintsTheStreamAsApplyDoes) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  const ProgramRun applied = scenario_.Run({"apply", "--datastore", "--print-yaml", "--v=2"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  scenario_.ForgetCalls();
+  const ProgramRun diffed = scenario_.Run({"diff", "--datastore", "--print-yaml", "--v=2"});
+  EXPECT_EQ(diffed.status, 0) << diffed.err;
+  EXPECT_EQ(diffed.out, applied.out);
+  EXPECT_EQ(scenario_.Calls().back(), "kubectl diff -v=2 -f -");
+}
+
+TEST_F(CommandsTest, DiffExitsAsKubectlDiff) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  struct Case {
+    int kubectlStatus;
+    std::string kubectlOut, kubectlErr;
+    int status;
+    std::string out, errTail;
+  };
+  const Case cases[] = {
+      {1, kChangedReplicas, "", 1, kChangedReplicas, "\nInvoking \"kubectl diff\" with YAML config...\n\n"},
+      {2, "", "error: unable to recognize \"STDIN\": connection refused\n", 2, "",
+       "error: unable to recognize \"STDIN\": connection refused\n"
+       "Error: unable to exec kubectl: error comparing k8s config via kubectl: exit status 2\n"},
+      {3, "partial\n", "", 3, "partial\n",
+       "Error: unable to exec kubectl: error comparing k8s config via kubectl: exit status 3\n"},
+  };
+  for (const auto& c : cases) {
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    scenario.Answer(kGetCrd, 0, kCertManagerCrds + kOperatorCrds);
+    scenario.Answer("kubectl diff", c.kubectlStatus, c.kubectlOut, c.kubectlErr);
+    const ProgramRun run = scenario.Run({"diff"});
+    EXPECT_EQ(run.status, c.status) << c.kubectlStatus;
+    EXPECT_EQ(run.out, c.out) << c.kubectlStatus;
+    EXPECT_THAT(run.err, testing::EndsWith(c.errTail)) << c.kubectlStatus;
+    if (c.status == 1) EXPECT_THAT(run.err, testing::Not(HasSubstr("Error:")));
+  }
+}
+
+TEST_F(CommandsTest, DiffFailsWithStatusTwoOnItsOwnFailures) {
+  Crds(kCertManagerCrds + kOperatorCrds);
+  struct Case {
+    std::vector<std::string> words;
+    std::string errTail;
+  };
+  const Case cases[] = {
+      {{"diff", "-f", "missing.yaml"},
+       "Error: unable to load configuration: stat missing.yaml: no such file or directory\n"},
+      {{"diff", "--env=prod"}, "Error: prod env is not part of the setup\n"},
+      {{"diff", "--restore"}, "Error: unknown flag: --restore\n"},
+      {{"diff", "extra"}, "Error: unknown command \"extra\" for \"zorvanctl diff\"\n"},
+  };
+  for (const auto& c : cases) {
+    scenario_.ForgetCalls();
+    const ProgramRun run = scenario_.Run(c.words);
+    EXPECT_EQ(run.status, 2) << c.errTail;
+    EXPECT_THAT(run.err, testing::EndsWith(c.errTail));
+    for (const auto& call : scenario_.Calls()) EXPECT_THAT(call, testing::Not(HasSubstr("diff")));
+  }
+  // Without the operators there is nothing to compare with.
+  Scenario bare;
+  WriteSmallBundle(bare);
+  bare.Answer(kGetCrd, 0, kCertManagerCrds);
+  const ProgramRun run = bare.Run({"diff"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Error: please run `zorvanctl init` to install zorvan operators\n");
+}
+
 // ---- delete ----
 
 TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {

@@ -32,9 +32,9 @@ bool DeclaredFor(std::string_view verb, std::string_view name) {
   };
   static const std::vector<Owned> owned = {
       {"--validate", {"apply"}},
-      {"--server-side", {"apply"}},
-      {"--force-conflicts", {"apply"}},
-      {"--field-manager", {"apply"}},
+      {"--server-side", {"apply", "diff"}},
+      {"--force-conflicts", {"apply", "diff"}},
+      {"--field-manager", {"apply", "diff"}},
       {"--overwrite", {"apply"}},
       {"--for", {"wait"}},
       {"--ignore-not-found", {"delete", "get"}},
@@ -47,6 +47,11 @@ bool DeclaredFor(std::string_view verb, std::string_view name) {
     if (entry.flag == name)
       return std::find(entry.verbs.begin(), entry.verbs.end(), verb) != entry.verbs.end();
   }
+  // diff declares few flags of its own; the others that the stand-in knows
+  // are unknown to it.
+  static const std::vector<std::string_view> notForDiff = {
+      "-A", "--all-namespaces", "-o", "--output", "--wait", "--force", "--client"};
+  if (verb == "diff") return std::find(notForDiff.begin(), notForDiff.end(), name) == notForDiff.end();
   return true;
 }
 
@@ -185,10 +190,19 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
       break;
     }
   }
+  // diff has a usage message of its own, and its failures exit with 2.
+  if (usage_problem && verb == "diff") {
+    return Error("error: " + *usage_problem + "\nSee '" + std::string(role) +
+                 " diff -h' for help and examples")
+        .WithExitStatus(2);
+  }
   if (usage_problem) {
     std::string text = "Error: " + *usage_problem;
     if (!verb.empty()) text += "\nSee '" + std::string(role) + " " + verb + " --help' for usage.";
     return Error(text);
+  }
+  if (verb == "diff" && force_conflicts && !invocation.server_side) {
+    return Error("error: --force-conflicts only works with --server-side").WithExitStatus(2);
   }
   if (verb == "apply" && force_conflicts && !invocation.server_side) {
     return Error("error: --force-conflicts only works with --server-side");

@@ -298,6 +298,112 @@ TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
   EXPECT_EQ(nothing.out, "No resources found\n");
 }
 
+TEST_F(DemoClusterTest, DiffComparesStoredObjectsWithWhatApplyWouldStore) {
+  const std::string secret =
+      "apiVersion: v1\nkind: Secret\nmetadata: {name: s, namespace: demo}\ndata: {a: YQ==, b: Yg==}\n";
+  ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "---\n" + secret).status, 0);
+  const std::string stored_at = Run("get ns demo -o \"jsonpath={.metadata.creationTimestamp}\"").out;
+
+  Answer same = Run("diff -v=0 -f -", std::string(kNamespace) + "---\n" + secret);
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+
+  // Files in the order of their names; the stored creation time is kept;
+  // secret values never show.
+  const std::string labelled = std::string(kNamespace) + "  labels: {tier: \"1\"}\n";
+  const std::string changed_secret =
+      "apiVersion: v1\nkind: Secret\nmetadata: {name: s, namespace: demo}\ndata: {a: YQ==, b: Yw==, c: "
+      "Yw==}\n";
+  const Answer changed = Run("diff -f -", changed_secret + "---\n" + labelled);
+  EXPECT_EQ(changed.status, 1) << changed.err;
+  EXPECT_EQ(changed.err, "");
+  EXPECT_EQ(changed.out,
+            "diff -u -N LIVE/v1.Namespace..demo MERGED/v1.Namespace..demo\n"
+            "--- LIVE/v1.Namespace..demo\n"
+            "+++ MERGED/v1.Namespace..demo\n"
+            "@@ -2,4 +2,6 @@\n"
+            " kind: Namespace\n"
+            " metadata:\n"
+            "   creationTimestamp: \"" +
+                stored_at +
+                "\"\n"
+                "+  labels:\n"
+                "+    tier: \"1\"\n"
+                "   name: demo\n"
+                "diff -u -N LIVE/v1.Secret.demo.s MERGED/v1.Secret.demo.s\n"
+                "--- LIVE/v1.Secret.demo.s\n"
+                "+++ MERGED/v1.Secret.demo.s\n"
+                "@@ -1,7 +1,8 @@\n"
+                " apiVersion: v1\n"
+                " data:\n"
+                "   a: '***'\n"
+                "-  b: '*** (before)'\n"
+                "+  b: '*** (after)'\n"
+                "+  c: '***'\n"
+                " kind: Secret\n"
+                " metadata:\n"
+                "   creationTimestamp: \"" +
+                stored_at + "\"\n");
+  // Nothing was written.
+  EXPECT_EQ(Run("get ns demo -o \"jsonpath={.metadata.labels}\"").out, "");
+  EXPECT_EQ(Run("apply -f -", secret).out, "secret/s unchanged\n");
+
+  // A new object is all added lines, without a creation time yet.
+  const Answer created = Run("diff -f -",
+                             "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: c\n"
+                             "  namespace: demo\ndata:\n  text: |\n    one\n    two\n");
+  EXPECT_EQ(created.status, 1) << created.err;
+  EXPECT_EQ(created.out,
+            "diff -u -N LIVE/v1.ConfigMap.demo.c MERGED/v1.ConfigMap.demo.c\n"
+            "--- LIVE/v1.ConfigMap.demo.c\n"
+            "+++ MERGED/v1.ConfigMap.demo.c\n"
+            "@@ -0,0 +1,9 @@\n"
+            "+apiVersion: v1\n"
+            "+data:\n"
+            "+  text: |\n"
+            "+    one\n"
+            "+    two\n"
+            "+kind: ConfigMap\n"
+            "+metadata:\n"
+            "+  name: c\n"
+            "+  namespace: demo\n");
+}
+
+TEST_F(DemoClusterTest, DiffRefusesWhatTheRealClientRefuses) {
+  struct Case {
+    std::string args;
+    std::string input;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"diff --dry-run=client -f -", kNamespace,
+       "error: unknown flag: --dry-run\nSee 'kubectl diff -h' for help and examples\n"},
+      {"diff --validate=true -f -", kNamespace,
+       "error: unknown flag: --validate\nSee 'kubectl diff -h' for help and examples\n"},
+      {"diff --timeout=3m -f -", kNamespace,
+       "error: unknown flag: --timeout\nSee 'kubectl diff -h' for help and examples\n"},
+      {"diff --server-side=maybe -f -", kNamespace,
+       "error: invalid argument \"maybe\" for \"--server-side\" flag: strconv.ParseBool: parsing \"maybe\": "
+       "invalid syntax\nSee 'kubectl diff -h' for help and examples\n"},
+      {"diff --force-conflicts -f -", kNamespace, "error: --force-conflicts only works with --server-side\n"},
+      {"diff", kNamespace, "error: must specify one of -f and -k\n"},
+      {"diff -f -", "apiVersion: v1\nkind: ConfigMap\nmetadata: {name: c, namespace: absent}\n",
+       "Error from server (NotFound): error when creating \"STDIN\": namespaces \"absent\" not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Answer answer = Run(c.args, c.input);
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_EQ(answer.err, c.err);
+    EXPECT_EQ(answer.out, "");
+  }
+  const Answer broken = Run("diff -f -", "kind: [\n");
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_THAT(broken.err, ::testing::StartsWith("error: error parsing STDIN: "));
+  EXPECT_EQ(Run("diff --server-side --force-conflicts -f -", kNamespace).status, 1);
+  EXPECT_EQ(Run("diff -f -", "").status, 0);
+}
+
 TEST_F(DemoClusterTest, RepeatedKeyKeepsItsLastValue) {
   ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "  labels: {tier: one, tier: two}\n").status, 0);
   EXPECT_EQ(Run("get ns demo -o \"jsonpath={.metadata.labels.tier}\"").out, "two");
@@ -431,6 +537,13 @@ TEST_F(DemoClusterTest, ZorvanctlInstallsTheExampleBundle) {
           "zorvanroute.zorvan.io/demo-org-676dcb3-demo-api"}) {
       EXPECT_THAT(log, HasSubstr(std::string(object) + "\n"));
     }
+    // diff finds nothing to change after apply, then the one override
+    // changed in a copy.
+    EXPECT_THAT(log, HasSubstr("Invoking \"kubectl diff\" with YAML config...\n\nexit status 0\n"));
+    EXPECT_THAT(log, HasSubstr("--- LIVE/zorvan.io.v1alpha1.ZorvanOrganization.zorvan.demo-org-676dcb3\n"
+                               "+++ MERGED/zorvan.io.v1alpha1.ZorvanOrganization.zorvan.demo-org-676dcb3\n"));
+    EXPECT_THAT(log, HasSubstr("-      replicaCountMin: 1\n+      replicaCountMin: 2\n"));
+    EXPECT_THAT(log, HasSubstr("exit status 1\n"));
     const bool mesh = !options.empty();
     EXPECT_EQ(log.find("envoyfilter.networking.istio.io/zorvan-envoyfilter serverside-applied") !=
                   std::string::npos,

@@ -35,6 +35,7 @@ constexpr std::string_view kUsage =
     "  delete -f - [--ignore-not-found] | delete KIND NAME [-n NS] [--ignore-not-found]\n"
     "  get KIND [NAME] [-n NS] [-o json|name|jsonpath=...] [--ignore-not-found]\n"
     "  wait KIND/NAME [-n NS] [--for=...]\n"
+    "  diff -f - [--server-side [--force-conflicts]]\n"
     "  config current-context\n";
 
 std::string ReadInput(const std::string& file) {
@@ -70,7 +71,7 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
   zorvan::Result<Invocation> invocation = ParseInvocation(args, role);
   if (!invocation) {
     zorvan::log::WriteStderr(invocation.error().message() + "\n");
-    return 1;
+    return invocation.error().exitStatus() != 0 ? invocation.error().exitStatus() : 1;
   }
   if (invocation->words.empty()) {
     zorvan::log::WriteStdout(kUsage);
@@ -88,7 +89,7 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
     zorvan::log::WriteStdout("Client Version: v1.29.0-zorvan-demo\nServer Version: v1.29.0-zorvan-demo\n");
     return 0;
   }
-  if (verb != "apply" && verb != "delete" && verb != "get" && verb != "wait") {
+  if (verb != "apply" && verb != "delete" && verb != "get" && verb != "wait" && verb != "diff") {
     return Fail("unknown command \"" + verb + "\" for \"" + role + "\"");
   }
 
@@ -111,6 +112,12 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
     zorvan::Result<std::string> stream = ReceiveStream(role, args, invocation->file);
     if (!stream) return Fail(stream.error().message());
     return RunDeleteStream(*cluster, *invocation, *stream);
+  }
+  if (verb == "diff") {
+    if (invocation->file.empty()) return Fail("must specify one of -f and -k", kDiffFailed);
+    zorvan::Result<std::string> stream = ReceiveStream(role, args, invocation->file);
+    if (!stream) return Fail(stream.error().message(), kDiffFailed);
+    return RunDiff(*cluster, *invocation, *stream);
   }
   if (verb == "get") return RunGet(*cluster, *invocation);
   return RunWait(*cluster, *invocation);

@@ -92,18 +92,6 @@ bool ParseFloat(std::string_view text, json& out) {
   return true;
 }
 
-json ResolvePlainScalar(std::string_view text) {
-  if (IsOneOf(text, {"", "~", "null", "Null", "NULL"})) return nullptr;
-  if (IsOneOf(text, {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON", "y", "Y"})) return true;
-  if (IsOneOf(text, {"false", "False", "FALSE", "no", "No", "NO", "off", "Off", "OFF", "n", "N"})) {
-    return false;
-  }
-  json number;
-  if (ParseInteger(std::string(text), number)) return number;
-  if (ParseFloat(text, number)) return number;
-  return std::string(text);
-}
-
 class Converter {
  public:
   explicit Converter(yaml_document_t* document) : document_(document) {}
@@ -203,6 +191,18 @@ Status CheckSeparators(std::string_view text) {
 }
 
 }  // namespace
+
+json ResolvePlainScalar(std::string_view text) {
+  if (IsOneOf(text, {"", "~", "null", "Null", "NULL"})) return nullptr;
+  if (IsOneOf(text, {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON", "y", "Y"})) return true;
+  if (IsOneOf(text, {"false", "False", "FALSE", "no", "No", "NO", "off", "Off", "OFF", "n", "N"})) {
+    return false;
+  }
+  json number;
+  if (ParseInteger(std::string(text), number)) return number;
+  if (ParseFloat(text, number)) return number;
+  return std::string(text);
+}
 
 Result<std::vector<json>> ParseYamlStream(std::string_view text) {
   if (Status separators = CheckSeparators(text); !separators) return separators.error();

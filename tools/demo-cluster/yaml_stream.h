@@ -18,4 +18,8 @@ namespace zorvan::demo {
 // text after "error parsing STDIN: ".
 Result<std::vector<nlohmann::json>> ParseYamlStream(std::string_view text);
 
+// The value of a plain scalar by those rules: null, a boolean, a number or,
+// for anything else, the text itself.
+nlohmann::json ResolvePlainScalar(std::string_view text);
+
 }  // namespace zorvan::demo

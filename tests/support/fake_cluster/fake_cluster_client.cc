@@ -77,6 +77,14 @@ Status FakeClusterClient::OCExec(const std::vector<std::string>& args, std::stri
   return Pipe("OCExec", cluster::ManifestPieces(&manifest, 1), words + Flags(dryRun, printYaml, 0));
 }
 
+Result<bool> FakeClusterClient::Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) {
+  Status piped =
+      Pipe("Diff", manifest,
+           std::string("print=") + (printYaml ? "true" : "false") + " v=" + std::to_string(verbosity));
+  if (!piped) return piped.error();
+  return diffFindsChanges;
+}
+
 Status FakeClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                                std::string_view dryRun) {
   std::string words;

@@ -25,9 +25,11 @@ class FakeClusterClient final : public operations::ClusterClient {
   std::map<std::string, std::vector<std::string>> resourceNames;
   std::vector<std::string> deploymentNames;
   std::string context = "fake-context";
+  // The answer of Diff: whether applying would change something.
+  bool diffFindsChanges = false;
 
   // The calls in order, and the manifests piped to Apply, ApplyForceServerSide,
-  // Delete and OCExec, joined.
+  // Delete, OCExec and Diff, joined.
   std::vector<std::string> calls;
   std::vector<std::string> manifests;
 
@@ -44,6 +46,7 @@ class FakeClusterClient final : public operations::ClusterClient {
                 int verbosity) override;
   Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
                 bool printYaml) override;
+  Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) override;
   Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
               std::string_view dryRun) override;
   Status CheckNamespace(std::string_view namespaceName) override;
