@@ -440,7 +440,9 @@ TEST_F(CommandsTest, DiffExitsAsKubectlDiff) {
     EXPECT_EQ(run.status, c.status) << c.kubectlStatus;
     EXPECT_EQ(run.out, c.out) << c.kubectlStatus;
     EXPECT_THAT(run.err, testing::EndsWith(c.errTail)) << c.kubectlStatus;
-    if (c.status == 1) EXPECT_THAT(run.err, testing::Not(HasSubstr("Error:")));
+    if (c.status == 1) {
+      EXPECT_THAT(run.err, testing::Not(HasSubstr("Error:")));
+    }
   }
 }
 
