@@ -72,7 +72,8 @@ Status Apply(const ApplyOptions& options, const Services& services) {
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
 
   // The old resources go only once their replacements have been rendered.
-  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory);
+  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory,
+                                              services.cluster.connection());
   if (!stream) return stream.error();
   if (!clientDryRun) {
     Status removed = RemoveOldIstioResources(services.cluster, cfg->Namespace, *deletionDryRun);

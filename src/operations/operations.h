@@ -4,6 +4,7 @@
 // works through, so that a flow runs the same under the command line and
 // under a test.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ struct DeleteOptions : LoadOptions {
 struct CheckReadyOptions : LoadOptions {
   // "junit" asks for the report; empty for the plain check.
   std::string format;
+  // How long WaitUntilReady checks again; zero or less checks once.
+  std::chrono::nanoseconds wait{0};
 };
 
 struct DiagnosticOptions : LoadOptions {
