@@ -38,8 +38,11 @@ Status runDelete(const BoundFlags& flags) {
 }
 
 Status runCheckReady(const BoundFlags& flags) {
-  return operations::CheckReady(ToCheckReadyOptions(flags.global, flags.checkReady),
-                                RealServices(flags.global));
+  const operations::CheckReadyOptions options = ToCheckReadyOptions(flags.global, flags.checkReady);
+  if (options.wait > std::chrono::nanoseconds::zero()) {
+    return operations::WaitUntilReady(options, RealServices(flags.global), operations::SystemClock());
+  }
+  return operations::CheckReady(options, RealServices(flags.global));
 }
 
 Status runEncode(const BoundFlags& flags) {

@@ -64,6 +64,19 @@ struct CheckReadyOptions : LoadOptions {
   std::chrono::nanoseconds wait{0};
 };
 
+// Time as the waiting flows see it, so that a test can run them without
+// waiting.
+struct Clock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Sleeps, unless a termination signal comes first; fails then.
+  std::function<Status(std::chrono::nanoseconds)> sleep;
+  // Fails once a termination signal has come.
+  std::function<Status()> stopped;
+};
+
+// The steady clock, sleeping until SIGINT or SIGTERM at the latest.
+const Clock& SystemClock();
+
 struct DiagnosticOptions : LoadOptions {
   std::string dryRun;
   bool printYaml = false;
@@ -80,6 +93,9 @@ Status Init(const InitOptions& options, const Services& services);
 Status Apply(const ApplyOptions& options, const Services& services);
 Status Delete(const DeleteOptions& options, const Services& services);
 Status CheckReady(const CheckReadyOptions& options, const Services& services);
+// CheckReady again and again until everything is ready or options.wait is
+// over, saying on standard error what it waits for each time that changes.
+Status WaitUntilReady(const CheckReadyOptions& options, const Services& services, const Clock& clock);
 Status DiagnosticApply(const DiagnosticOptions& options, const Services& services);
 // Never prints the rendered set.
 Status DiagnosticDelete(const DiagnosticOptions& options, const Services& services);

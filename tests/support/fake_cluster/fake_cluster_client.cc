@@ -127,7 +127,10 @@ Status FakeClusterClient::DeleteResource(std::string_view kind, std::string_view
 }
 
 cluster::Readiness FakeClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
-  return Check("ReadyReport", std::string(namespaceName) + " " + std::string(format));
+  const std::string details = std::string(namespaceName) + " " + std::string(format);
+  // The JUnit report carries what is not ready in the document it writes.
+  if (format == "junit") return {Record("ReadyReport", details), {}};
+  return Check("ReadyReport", details);
 }
 cluster::Readiness FakeClusterClient::CheckReadyController() {
   return Check("CheckReadyController", "");

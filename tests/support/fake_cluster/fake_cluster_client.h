@@ -24,7 +24,7 @@ class FakeClusterClient final : public operations::ClusterClient {
   std::map<std::string, std::string> failures;
   // What the readiness checks find not ready, by method name, one answer per
   // call in turn; once they are used up (or without any) the check passes
-  // unless `failures` names it.
+  // unless `failures` names it. The JUnit report never uses them.
   std::map<std::string, std::deque<cluster::Pending>> pending;
   // Answers of GetResourceNames by kind, and of GetDeploymentNames.
   std::map<std::string, std::vector<std::string>> resourceNames;
