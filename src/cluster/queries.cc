@@ -39,8 +39,8 @@ Result<const json*> ReadListMember(const json& object, const char* key, const st
   return member;
 }
 
-// Only the output stream is JSON: kubectl writes warnings to its error stream.
-// Runs `kubectl get <words...> -o json`.
+// Runs `kubectl get <words...> -o json`. Only the output stream is JSON:
+// kubectl writes warnings to its error stream.
 Result<json> RunAndParse(const Connection& connection, std::initializer_list<std::string_view> words,
                          std::string_view failure_context, const ListMembers& kept) {
   std::vector<std::string> argv = ClientCommand(connection, "kubectl");

@@ -41,24 +41,30 @@ const std::vector<std::vector<std::string>> kCommands = {{"init"},
                                                          {"diagnostic"},
                                                          {"diagnostic", "delete"}};
 
+// The calls of one successful run of the command with the extra words.
+std::vector<std::string> CallsOf(const std::vector<std::string>& command,
+                                 const std::vector<std::string>& extra) {
+  Scenario scenario;
+  EverythingInstalled(scenario);
+  std::vector<std::string> words = command;
+  words.insert(words.end(), extra.begin(), extra.end());
+  const ProgramRun run = scenario.Run(words);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return scenario.Calls();
+}
+
 TEST(ClusterSelectionTest, EveryCallRunsAgainstTheChosenCluster) {
   // A context that looks like a flag stays the flag's value.
   const std::vector<std::string> selection = {"--context", "--prod", "--kubeconfig=cfg/kube config"};
   for (const auto& command : kCommands) {
-    const std::string shown = testing::PrintToString(command);
-    Scenario scenario;
-    EverythingInstalled(scenario);
-    std::vector<std::string> words = command;
-    words.insert(words.end(), selection.begin(), selection.end());
-    const ProgramRun run = scenario.Run(words);
-    EXPECT_EQ(run.status, 0) << shown << run.err;
-    const std::vector<std::string> calls = scenario.Calls();
-    EXPECT_FALSE(calls.empty()) << shown;
+    SCOPED_TRACE(testing::PrintToString(command));
+    const std::vector<std::string> calls = CallsOf(command, selection);
+    EXPECT_FALSE(calls.empty());
     for (const std::string& call : calls) {
       const std::string program = call.substr(0, call.find(' '));
-      EXPECT_THAT(call, StartsWith(program + " --context=--prod --kubeconfig=cfg/kube config ")) << shown;
+      EXPECT_THAT(call, StartsWith(program + " --context=--prod --kubeconfig=cfg/kube config "));
       // The context named is the cluster's name; the current one is not asked for.
-      EXPECT_THAT(call, testing::Not(HasSubstr("current-context"))) << shown;
+      EXPECT_THAT(call, testing::Not(HasSubstr("current-context")));
     }
   }
 }
@@ -80,18 +86,11 @@ TEST(ClusterSelectionTest, WithoutTheFlagsOrWithEmptyValuesNoCallChanges) {
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{}, std::vector<std::string>{"--context=", "--kubeconfig="}}) {
     for (const auto& command : kCommands) {
-      const std::string shown = testing::PrintToString(command) + testing::PrintToString(extra);
-      Scenario scenario;
-      EverythingInstalled(scenario);
-      std::vector<std::string> words = command;
-      words.insert(words.end(), extra.begin(), extra.end());
-      const ProgramRun run = scenario.Run(words);
-      EXPECT_EQ(run.status, 0) << shown << run.err;
-      const std::vector<std::string> calls = scenario.Calls();
-      EXPECT_THAT(calls, testing::Contains(kContext)) << shown;
+      SCOPED_TRACE(testing::PrintToString(command) + testing::PrintToString(extra));
+      const std::vector<std::string> calls = CallsOf(command, extra);
+      EXPECT_THAT(calls, testing::Contains(kContext));
       for (const std::string& call : calls) {
-        EXPECT_THAT(call, testing::Not(testing::AnyOf(HasSubstr("--context"), HasSubstr("--kubeconfig"))))
-            << shown;
+        EXPECT_THAT(call, testing::Not(testing::AnyOf(HasSubstr("--context"), HasSubstr("--kubeconfig"))));
       }
     }
   }
