@@ -16,7 +16,7 @@ class RealServices {
       : client_(cluster::Connection{global.context, global.kubeconfig}),
         services_{client_, cloud::PlatformValidationGate,
                   [](std::string_view text) { log::WriteStderr(text); }, ""} {}
-  operator const operations::Services&() const { return services_; }  // NOLINT(google-explicit-constructor)
+  operator const operations::Services&() const { return services_; }
 
  private:
   operations::KubectlClusterClient client_;

@@ -25,10 +25,13 @@ cluster::Readiness Poll(ClusterClient& client, const config::Config& cfg, std::s
   return report;
 }
 
+// One line, even where the reason quotes kubectl's lines.
 std::string WaitingLine(const cluster::Pending& pending) {
   std::string line = "waiting for " + pending.kind;
   if (!pending.name.empty()) line += " " + pending.name;
   if (!pending.reason.empty()) line += " (" + pending.reason + ")";
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return line + "\n";
 }
 

@@ -112,6 +112,16 @@ TEST_F(WaitUntilReadyTest, GivesUpWithTheLastReasonAndNeverSleepsPastTheEnd) {
   EXPECT_EQ(err_, "waiting for zorvanenvironment my-org-dev-1 (state: creating)\n");
 }
 
+TEST_F(WaitUntilReadyTest, ACheckThatCannotAskTheClusterIsTriedAgainOnOneLine) {
+  cluster_.failures["CheckReadyDatastore"] = "exit status 1: Unable to connect\nretrying";
+  Status status = Wait(3s);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(),
+            "timed out waiting for readiness: exit status 1: Unable to connect\nretrying");
+  EXPECT_EQ(err_, "waiting for CheckReadyDatastore zorvan (exit status 1: Unable to connect retrying)\n");
+  EXPECT_THAT(clock_.sleeps, ElementsAre(2s, 1s));
+}
+
 TEST_F(WaitUntilReadyTest, TheReportIsWrittenOnceAtTheEnd) {
   options_.format = "junit";
   PendingTimes("ReadyReport", {"pod", "zorvan/rt-1", "ContainersReady: False"}, 1);
