@@ -95,7 +95,7 @@ void BM_KubectlApplyEchoingCopy(benchmark::State& state) {
     pipe_seconds += ShellPipeSeconds(manifest);
     ::dup2(null, STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
-    zorvan::Status status = zorvan::cluster::KubectlApply(manifest, "", false, true, 0);
+    zorvan::Status status = zorvan::cluster::KubectlApply({}, manifest, "", false, true, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::dup2(saved_stderr, STDERR_FILENO);
     if (!status.ok()) state.SkipWithError(status.error().message().c_str());

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "write" && argc == 4) return Write(argv[2], std::atoi(argv[3]));
   if (mode == "run") {
-    zorvan::Status report = zorvan::cluster::KubectlCheckReady("apps", "junit");
+    zorvan::Status report = zorvan::cluster::KubectlCheckReady({}, "apps", "junit").status;
     if (!report.ok()) std::fprintf(stderr, "%s\n", report.error().message().c_str());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -10,8 +10,8 @@
 namespace zorvan::cluster {
 namespace {
 
-Result<bool> AllDefinitionsInstalled(const std::vector<std::string>& names) {
-  KubectlOutput crds = KubectlExecWithReturn("get", {"crd"});
+Result<bool> AllDefinitionsInstalled(const Connection& connection, const std::vector<std::string>& names) {
+  KubectlOutput crds = KubectlExecWithReturn(connection, "get", {"crd"});
   if (!crds.status.ok() && !IsCustomMetricsError(crds.status.error())) return crds.status.error();
   for (const std::string& name : names) {
     if (crds.output.find(name) == std::string::npos) return false;
@@ -27,28 +27,29 @@ bool IsCustomMetricsError(const Error& error) {
          std::string::npos;
 }
 
-Result<bool> OrlanInstalled() {
-  return AllDefinitionsInstalled({"destinationrules.networking.istio.io", "gateways.networking.istio.io",
+Result<bool> OrlanInstalled(const Connection& connection) {
+  return AllDefinitionsInstalled(connection,
+                                 {"destinationrules.networking.istio.io", "gateways.networking.istio.io",
                                   "virtualservices.networking.istio.io"});
 }
 
-Result<bool> ZorvanOperatorsInstalled() {
+Result<bool> ZorvanOperatorsInstalled(const Connection& connection) {
   std::vector<std::string> names;
   for (std::string_view plural :
        {"zorvandatastores", "zorvandeployments", "zorvanenvironments", "zorvanorganizations", "zorvanroutes",
         "zorvantelemetries", "cassandradatareplications"}) {
     names.push_back(std::string(plural) + "." + std::string(kResourceGroup));
   }
-  return AllDefinitionsInstalled(names);
+  return AllDefinitionsInstalled(connection, names);
 }
 
-Result<bool> CertManagerInstalled() {
-  return AllDefinitionsInstalled(
-      {"certificates.cert-manager.io", "clusterissuers.cert-manager.io", "issuers.cert-manager.io"});
+Result<bool> CertManagerInstalled(const Connection& connection) {
+  return AllDefinitionsInstalled(connection, {"certificates.cert-manager.io",
+                                              "clusterissuers.cert-manager.io", "issuers.cert-manager.io"});
 }
 
-Result<bool> IsOpenShift() {
-  return AllDefinitionsInstalled({"securitycontextconstraints.security.openshift.io"});
+Result<bool> IsOpenShift(const Connection& connection) {
+  return AllDefinitionsInstalled(connection, {"securitycontextconstraints.security.openshift.io"});
 }
 
 }  // namespace zorvan::cluster

@@ -25,28 +25,28 @@ TEST_F(DetectorsTest, AnswersFromTheDefinitionList) {
             "cassandradatareplications.zorvan.io\n");
   Script("kubectl", "out-file crds\n");
   // "issuers.cert-manager.io" is found inside "clusterissuers.cert-manager.io".
-  EXPECT_TRUE(CertManagerInstalled().value());
-  EXPECT_TRUE(ZorvanOperatorsInstalled().value());
-  EXPECT_FALSE(OrlanInstalled().value());  // no virtual services
-  EXPECT_FALSE(IsOpenShift().value());
+  EXPECT_TRUE(CertManagerInstalled({}).value());
+  EXPECT_TRUE(ZorvanOperatorsInstalled({}).value());
+  EXPECT_FALSE(OrlanInstalled({}).value());  // no virtual services
+  EXPECT_FALSE(IsOpenShift({}).value());
   EXPECT_EQ(Calls("kubectl"), 4);
   EXPECT_THAT(Args("kubectl", 3), ElementsAre("get", "crd"));
 
   // The same list, printed by a kubectl that could not discover the
   // custom-metrics API and says so by failing.
   Script("kubectl", std::string("out-file crds\nerr ") + kCustomMetricsFailure + "\nexit 1\n");
-  EXPECT_TRUE(CertManagerInstalled().value());
-  EXPECT_FALSE(OrlanInstalled().value());
+  EXPECT_TRUE(CertManagerInstalled({}).value());
+  EXPECT_FALSE(OrlanInstalled({}).value());
 }
 
 TEST_F(DetectorsTest, OtherFailuresAreErrors) {
   Script("kubectl", "out securitycontextconstraints.security.openshift.io\\n\nerr Unauthorized\\n\nexit 1\n");
-  Result<bool> open_shift = IsOpenShift();
+  Result<bool> open_shift = IsOpenShift({});
   ASSERT_FALSE(open_shift.ok());
   EXPECT_EQ(open_shift.error().message(), "exit status 1: Unauthorized\n");
 
   HidePrograms();
-  EXPECT_EQ(OrlanInstalled().error().message(), "exec: \"kubectl\": executable file not found in $PATH: ");
+  EXPECT_EQ(OrlanInstalled({}).error().message(), "exec: \"kubectl\": executable file not found in $PATH: ");
 }
 
 TEST(CustomMetricsErrorTest, RecognisesOnlyTheDiscoveryFailure) {

@@ -1,5 +1,7 @@
 #include "cluster/kubectl.h"
 
+#include <initializer_list>
+
 #include "cluster/process.h"
 #include "log/output.h"
 #include "text/quote.h"
@@ -110,18 +112,19 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
 }
 
 // The internal runner behind the kubectl wrappers.
-Status kubectlExec(std::vector<std::string> args, ManifestPieces manifest, std::string_view dryRun,
-                   bool printYaml, bool validate) {
+Status kubectlExec(const Connection& connection, std::initializer_list<std::string_view> args,
+                   ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
   }
-  args.insert(args.begin(), "kubectl");
-  args.emplace_back("--timeout=3m");
-  if (!validate) args.emplace_back("--validate=false");
-  if (!dryRun.empty()) args.push_back("--dry-run=" + std::string(dryRun));
-  args.emplace_back("-f");
-  args.emplace_back("-");
-  return RunStreaming(kKubectlWords, args, manifest, dryRun, false);
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.emplace_back("--timeout=3m");
+  if (!validate) argv.emplace_back("--validate=false");
+  if (!dryRun.empty()) argv.push_back("--dry-run=" + std::string(dryRun));
+  argv.emplace_back("-f");
+  argv.emplace_back("-");
+  return RunStreaming(kKubectlWords, argv, manifest, dryRun, false);
 }
 
 std::string VerbosityArgument(int verbosity) {
@@ -149,40 +152,42 @@ Result<std::string_view> DryRunMode(std::string_view dryRun) {
                ": must be \"none\", \"server\", \"client\", \"true\" or \"false\"");
 }
 
-Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
-                    int verbosity) {
-  return KubectlApply(OnePiece(manifest), dryRun, printYaml, validate, verbosity);
+Status KubectlApply(const Connection& connection, std::string_view manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity) {
+  return KubectlApply(connection, OnePiece(manifest), dryRun, printYaml, validate, verbosity);
 }
 
-Status KubectlApply(ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
-                    int verbosity) {
-  return kubectlExec({"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml, validate);
+Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity) {
+  return kubectlExec(connection, {"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml,
+                     validate);
 }
 
-Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
-                                   bool validate, int verbosity) {
-  if (!dryRun.empty()) return KubectlApply(manifest, dryRun, printYaml, validate, verbosity);
-  return kubectlExec({"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)},
+Status KubectlApplyForceServerSide(const Connection& connection, std::string_view manifest,
+                                   std::string_view dryRun, bool printYaml, bool validate, int verbosity) {
+  if (!dryRun.empty()) return KubectlApply(connection, manifest, dryRun, printYaml, validate, verbosity);
+  return kubectlExec(connection,
+                     {"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)},
                      OnePiece(manifest), dryRun, printYaml, validate);
 }
 
-Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity) {
-  return KubectlDelete(OnePiece(manifest), dryRun, printYaml, verbosity);
+Status KubectlDelete(const Connection& connection, std::string_view manifest, std::string_view dryRun,
+                     bool printYaml, int verbosity) {
+  return KubectlDelete(connection, OnePiece(manifest), dryRun, printYaml, verbosity);
 }
 
-Status KubectlDelete(ManifestPieces manifest, std::string_view dryRun, bool printYaml, int verbosity) {
-  return kubectlExec({"delete", "--ignore-not-found", VerbosityArgument(verbosity)}, manifest, dryRun,
-                     printYaml, true);
+Status KubectlDelete(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                     bool printYaml, int verbosity) {
+  return kubectlExec(connection, {"delete", "--ignore-not-found", VerbosityArgument(verbosity)}, manifest,
+                     dryRun, printYaml, true);
 }
 
-Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
-              bool printYaml) {
+Status OCExec(const Connection& connection, const std::vector<std::string>& args, std::string_view manifest,
+              std::string_view dryRun, bool printYaml) {
   if (printYaml) {
     if (Status printed = PrintYaml(OnePiece(manifest)); !printed.ok()) return printed;
   }
-  std::vector<std::string> argv;
-  argv.reserve(args.size() + 5);
-  argv.emplace_back("oc");
+  std::vector<std::string> argv = ClientCommand(connection, "oc");
   argv.insert(argv.end(), args.begin(), args.end());
   // oc's delete has no --validate, and only a delete may find its objects
   // already gone.
@@ -198,10 +203,9 @@ Status OCExec(const std::vector<std::string>& args, std::string_view manifest, s
   return RunStreaming(kOcWords, argv, OnePiece(manifest), dryRun, deletes);
 }
 
-KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args) {
-  std::vector<std::string> argv;
-  argv.reserve(args.size() + 2);
-  argv.emplace_back("kubectl");
+KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_view verb,
+                                    const std::vector<std::string>& args) {
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
   argv.emplace_back(verb);
   argv.insert(argv.end(), args.begin(), args.end());
   CapturedRun run = RunCapturing(argv);
@@ -210,14 +214,15 @@ KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std
   return result;
 }
 
-Result<bool> KubectlDiff(ManifestPieces manifest, bool printYaml, int verbosity) {
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed.error();
   }
   // apply sends the stream as a client-side apply, which is what diff
   // compares against by default; apply's --timeout, --validate and
   // --dry-run are not flags of diff.
-  const std::vector<std::string> argv = {"kubectl", "diff", VerbosityArgument(verbosity), "-f", "-"};
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), {"diff", VerbosityArgument(verbosity), "-f", "-"});
   EchoedRun run = RunPassingOutput(argv, manifest, nullptr);
   if (run.outcome && run.outcome->step != RunStep::kExit) return DescribeFailure(kKubectlWords, *run.outcome);
   if (run.stdout_read_error) {
@@ -232,10 +237,9 @@ Result<bool> KubectlDiff(ManifestPieces manifest, bool printYaml, int verbosity)
       .WithExitStatus(run.exit_code > 1 ? run.exit_code : kDiffFailed);
 }
 
-Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun) {
-  std::vector<std::string> argv;
-  argv.reserve(pairs.size() + 2);
-  argv.emplace_back("kubectl");
+Status KubectlWait(const Connection& connection,
+                   const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun) {
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
   argv.emplace_back("wait");
   for (const auto& [name, value] : pairs) {
     std::string word = name;

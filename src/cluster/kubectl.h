@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cluster/connection.h"
 #include "result/result.h"
 
 namespace zorvan::cluster {
@@ -14,23 +15,25 @@ namespace zorvan::cluster {
 // lines to standard error. dryRun is passed on as "--dry-run=<value>" when
 // non-empty; with printYaml the manifest is first written to standard
 // output; without validate "--validate=false" is passed.
-Status KubectlApply(std::string_view manifest, std::string_view dryRun, bool printYaml, bool validate,
-                    int verbosity);
+Status KubectlApply(const Connection& connection, std::string_view manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity);
 
 // As KubectlApply, as a server-side apply that takes over conflicting fields;
 // a dry run is always a plain apply.
-Status KubectlApplyForceServerSide(std::string_view manifest, std::string_view dryRun, bool printYaml,
-                                   bool validate, int verbosity);
+Status KubectlApplyForceServerSide(const Connection& connection, std::string_view manifest,
+                                   std::string_view dryRun, bool printYaml, bool validate, int verbosity);
 
 // Pipes a manifest stream into `kubectl delete --ignore-not-found`.
-Status KubectlDelete(std::string_view manifest, std::string_view dryRun, bool printYaml, int verbosity);
+Status KubectlDelete(const Connection& connection, std::string_view manifest, std::string_view dryRun,
+                     bool printYaml, int verbosity);
 
 // A manifest stream held in pieces, printed and piped in order without
 // being joined first.
 using ManifestPieces = std::span<const std::string_view>;
-Status KubectlApply(ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
-                    int verbosity);
-Status KubectlDelete(ManifestPieces manifest, std::string_view dryRun, bool printYaml, int verbosity);
+Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity);
+Status KubectlDelete(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                     bool printYaml, int verbosity);
 
 // Exit status of a diff that failed, as kubectl's own.
 inline constexpr int kDiffFailed = 2;
@@ -39,12 +42,12 @@ inline constexpr int kDiffFailed = 2;
 // differences) on to standard output and echoing its error stream to
 // standard error. True when something would change. A failure carries
 // kubectl's exit status when it is above 1, kDiffFailed otherwise.
-Result<bool> KubectlDiff(ManifestPieces manifest, bool printYaml, int verbosity);
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity);
 
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
 // or "delete"). Objects that are already gone do not fail a delete.
-Status OCExec(const std::vector<std::string>& args, std::string_view manifest, std::string_view dryRun,
-              bool printYaml);
+Status OCExec(const Connection& connection, const std::vector<std::string>& args, std::string_view manifest,
+              std::string_view dryRun, bool printYaml);
 
 struct KubectlOutput {
   std::string output;  // what kubectl wrote on its standard output
@@ -52,12 +55,14 @@ struct KubectlOutput {
 };
 
 // Runs `kubectl <verb> <args...>` and collects its output without echoing it.
-KubectlOutput KubectlExecWithReturn(std::string_view verb, const std::vector<std::string>& args);
+KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_view verb,
+                                    const std::vector<std::string>& args);
 
 // Runs `kubectl wait` with one argument per pair ("name=value", or the name
 // alone for an empty value), its output going to standard error. A
 // client-side dry run starts nothing.
-Status KubectlWait(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun);
+Status KubectlWait(const Connection& connection,
+                   const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun);
 
 // True for the dry-run values that ask for a client-side dry run.
 bool IsClientDryRun(std::string_view dryRun);

@@ -39,57 +39,57 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
   } cases[] = {
       {"apply",
        "kubectl",
-       [] { return KubectlApply("m", "", false, true, 0); },
+       [] { return KubectlApply({}, "m", "", false, true, 0); },
        {"apply", "-v=0", "--timeout=3m", "-f", "-"}},
       {"apply, dry run, no validation",
        "kubectl",
-       [] { return KubectlApply("m", "server", false, false, 7); },
+       [] { return KubectlApply({}, "m", "server", false, false, 7); },
        {"apply", "-v=7", "--timeout=3m", "--validate=false", "--dry-run=server", "-f", "-"}},
       {"apply, negative verbosity",
        "kubectl",
-       [] { return KubectlApply("m", "client", false, true, -3); },
+       [] { return KubectlApply({}, "m", "client", false, true, -3); },
        {"apply", "-v=-3", "--timeout=3m", "--dry-run=client", "-f", "-"}},
       {"server-side apply",
        "kubectl",
-       [] { return KubectlApplyForceServerSide("m", "", false, false, 2); },
+       [] { return KubectlApplyForceServerSide({}, "m", "", false, false, 2); },
        {"apply", "--server-side", "--force-conflicts", "-v=2", "--timeout=3m", "--validate=false", "-f",
         "-"}},
       {"server-side apply never with a dry run",
        "kubectl",
-       [] { return KubectlApplyForceServerSide("m", "none", false, false, 2); },
+       [] { return KubectlApplyForceServerSide({}, "m", "none", false, false, 2); },
        {"apply", "-v=2", "--timeout=3m", "--validate=false", "--dry-run=none", "-f", "-"}},
       {"delete",
        "kubectl",
-       [] { return KubectlDelete("m", "", false, 1); },
+       [] { return KubectlDelete({}, "m", "", false, 1); },
        {"delete", "--ignore-not-found", "-v=1", "--timeout=3m", "-f", "-"}},
       {"delete, dry run",
        "kubectl",
-       [] { return KubectlDelete("m", "true", false, 1); },
+       [] { return KubectlDelete({}, "m", "true", false, 1); },
        {"delete", "--ignore-not-found", "-v=1", "--timeout=3m", "--dry-run=true", "-f", "-"}},
-      {"oc", "oc", [] { return OCExec({"apply"}, "m", "", false); }, {"apply", "-f", "-"}},
+      {"oc", "oc", [] { return OCExec({}, {"apply"}, "m", "", false); }, {"apply", "-f", "-"}},
       {"oc apply, dry run",
        "oc",
-       [] { return OCExec({"apply"}, "m", "server", false); },
+       [] { return OCExec({}, {"apply"}, "m", "server", false); },
        {"apply", "--dry-run=server", "--validate=false", "-f", "-"}},
       {"oc delete has no --validate",
        "oc",
-       [] { return OCExec({"delete"}, "m", "client", false); },
+       [] { return OCExec({}, {"delete"}, "m", "client", false); },
        {"delete", "--dry-run=client", "-f", "-"}},
       {"oc, no manifest",
        "oc",
-       [] { return OCExec({"apply"}, "", "server", false); },
+       [] { return OCExec({}, {"apply"}, "", "server", false); },
        {"apply", "--dry-run=server", "--validate=false"}},
       {"wait",
        "kubectl",
        [] {
-         return KubectlWait({{"-n", "cert-manager"}, {"--for", "condition=available"}, {"deployment/a", ""}},
-                            "server");
+         return KubectlWait(
+             {}, {{"-n", "cert-manager"}, {"--for", "condition=available"}, {"deployment/a", ""}}, "server");
        },
        {"wait", "-n=cert-manager", "--for=condition=available", "deployment/a"}},
       {"query",
        "kubectl",
        [] {
-         return KubectlExecWithReturn("get", {"crd", "-o", "name"}).status;
+         return KubectlExecWithReturn({}, "get", {"crd", "-o", "name"}).status;
        },
        {"get", "crd", "-o", "name"}},
   };
@@ -102,26 +102,26 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
 
 TEST_F(KubectlTest, ManifestIsTheChildsInput) {
   const std::string manifest = "kind: A\n---\nkind: B\n";
-  ASSERT_TRUE(Capture([&] { return KubectlApply(manifest, "", false, true, 0); }).ok());
+  ASSERT_TRUE(Capture([&] { return KubectlApply({}, manifest, "", false, true, 0); }).ok());
   EXPECT_EQ(Input("kubectl"), manifest);
-  ASSERT_TRUE(Capture([] { return OCExec({"apply"}, "", "", false); }).ok());
+  ASSERT_TRUE(Capture([] { return OCExec({}, {"apply"}, "", "", false); }).ok());
   EXPECT_EQ(Input("oc"), "");
 }
 
 TEST_F(KubectlTest, PrintYamlWritesTheManifestAndStillRuns) {
-  ASSERT_TRUE(Capture([] { return KubectlApply("kind: A", "client", true, true, 0); }).ok());
+  ASSERT_TRUE(Capture([] { return KubectlApply({}, "kind: A", "client", true, true, 0); }).ok());
   EXPECT_EQ(stdout_, "kind: A\n");
   EXPECT_THAT(Args("kubectl"), ElementsAre("apply", "-v=0", "--timeout=3m", "--dry-run=client", "-f", "-"));
   EXPECT_EQ(Input("kubectl"), "kind: A");
 
-  ASSERT_TRUE(Capture([] { return OCExec({"apply"}, "kind: B", "", true); }).ok());
+  ASSERT_TRUE(Capture([] { return OCExec({}, {"apply"}, "kind: B", "", true); }).ok());
   EXPECT_EQ(stdout_, "kind: B\n");
 }
 
 TEST_F(KubectlTest, PrintYamlFailureStartsNothing) {
   const int saved = ::dup(STDOUT_FILENO);
   ::close(STDOUT_FILENO);
-  Status status = KubectlApply("kind: A", "", true, true, 0);
+  Status status = KubectlApply({}, "kind: A", "", true, true, 0);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   EXPECT_EQ(status.error().message(), "unable to print yaml config");
@@ -130,7 +130,7 @@ TEST_F(KubectlTest, PrintYamlFailureStartsNothing) {
 
 TEST_F(KubectlTest, EchoesAllOutputLinesThenAllErrorLines) {
   Script("kubectl", "read-input\nerr e1\\r\\n\nout o1\\r\\n\\r\\n\nerr e2\nout o2\n");
-  ASSERT_TRUE(Capture([] { return KubectlApply("m", "", false, true, 0); }).ok());
+  ASSERT_TRUE(Capture([] { return KubectlApply({}, "m", "", false, true, 0); }).ok());
   EXPECT_EQ(stdout_, "");
   EXPECT_EQ(stderr_, "o1\n\no2\ne1\ne2\n");
 }
@@ -144,46 +144,47 @@ TEST_F(KubectlTest, ToleranceRules) {
     const char* error;  // empty: success
     const char* echoed;
   } cases[] = {
-      {"client dry run hides a missing kind", [] { return KubectlApply("m", "client", false, true, 0); },
+      {"client dry run hides a missing kind", [] { return KubectlApply({}, "m", "client", false, true, 0); },
        "kubectl", "out created\\n\nerr error: no matches for kind \"X\"\\n\nexit 1\n", "", "created\n"},
-      {"\"true\" is a client dry run too", [] { return KubectlDelete("m", "true", false, 0); }, "kubectl",
+      {"\"true\" is a client dry run too", [] { return KubectlDelete({}, "m", "true", false, 0); }, "kubectl",
        "out no matches for kind \"X\"\\n\nexit 1\n", "", ""},
-      {"server dry run does not tolerate", [] { return KubectlApply("m", "server", false, true, 0); },
+      {"server dry run does not tolerate", [] { return KubectlApply({}, "m", "server", false, true, 0); },
        "kubectl", "err no matches for kind \"X\"\\n\nexit 1\n",
        "error applying k8s config via kubectl: exit status 1", "no matches for kind \"X\"\n"},
-      {"\"True\" is no client dry run", [] { return KubectlApply("m", "True", false, true, 0); }, "kubectl",
-       "err no matches for kind \"X\"\\n\nexit 1\n", "error applying k8s config via kubectl: exit status 1",
-       "no matches for kind \"X\"\n"},
-      {"no dry run", [] { return KubectlApply("m", "", false, true, 0); }, "kubectl",
+      {"\"True\" is no client dry run", [] { return KubectlApply({}, "m", "True", false, true, 0); },
+       "kubectl", "err no matches for kind \"X\"\\n\nexit 1\n",
+       "error applying k8s config via kubectl: exit status 1", "no matches for kind \"X\"\n"},
+      {"no dry run", [] { return KubectlApply({}, "m", "", false, true, 0); }, "kubectl",
        "out no matches for kind \"X\"\\n\nexit 2\n", "error applying k8s config via kubectl: exit status 2",
        "no matches for kind \"X\"\n"},
-      {"kubectl does not tolerate NotFound", [] { return KubectlDelete("m", "", false, 0); }, "kubectl",
+      {"kubectl does not tolerate NotFound", [] { return KubectlDelete({}, "m", "", false, 0); }, "kubectl",
        "err Error: NotFound\\n\nexit 1\n", "error applying k8s config via kubectl: exit status 1",
        "Error: NotFound\n"},
-      {"oc delete tolerates NotFound on its error stream", [] { return OCExec({"delete"}, "m", "", false); },
-       "oc", "out deleted\\n\nerr b NotFound\\n\nerr \\n\nerr c NotFound\\n\nexit 1\n", "", "deleted\n\n"},
-      {"other errors beside NotFound fail the delete", [] { return OCExec({"delete"}, "m", "", false); },
+      {"oc delete tolerates NotFound on its error stream",
+       [] { return OCExec({}, {"delete"}, "m", "", false); }, "oc",
+       "out deleted\\n\nerr b NotFound\\n\nerr \\n\nerr c NotFound\\n\nexit 1\n", "", "deleted\n\n"},
+      {"other errors beside NotFound fail the delete", [] { return OCExec({}, {"delete"}, "m", "", false); },
        "oc", "err a\\n\nerr b NotFound\\n\nerr c\\n\nexit 1\n",
        "error applying k8s config via oc: exit status 1", "a\nc\n"},
-      {"oc apply does not tolerate NotFound", [] { return OCExec({"apply"}, "m", "", false); }, "oc",
+      {"oc apply does not tolerate NotFound", [] { return OCExec({}, {"apply"}, "m", "", false); }, "oc",
        "err Error from server (NotFound): namespaces \\\"x\\\" not found\\n\nexit 1\n",
        "error applying k8s config via oc: exit status 1",
        "Error from server (NotFound): namespaces \"x\" not found\n"},
       {"a missing kind does not hide another error",
-       [] { return KubectlApply("m", "client", false, true, 0); }, "kubectl",
+       [] { return KubectlApply({}, "m", "client", false, true, 0); }, "kubectl",
        "err error: no matches for kind \"X\"\\n\nerr Error from server (Forbidden): no\\n\nexit 1\n",
        "error applying k8s config via kubectl: exit status 1", "Error from server (Forbidden): no\n"},
       {"kubectl's hint after a missing kind is no other error",
-       [] { return KubectlApply("m", "client", false, true, 0); }, "kubectl",
+       [] { return KubectlApply({}, "m", "client", false, true, 0); }, "kubectl",
        "err error: no matches for kind \"X\"\\n\nerr ensure CRDs are installed first\\n\nexit 1\n", "",
        "ensure CRDs are installed first\n"},
-      {"oc does not tolerate NotFound on its output", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
-       "out NotFound\\n\nexit 1\n", "error applying k8s config via oc: exit status 1", "NotFound\n"},
-      {"oc client dry run", [] { return OCExec({"apply"}, "m", "client", false); }, "oc",
+      {"oc does not tolerate NotFound on its output", [] { return OCExec({}, {"delete"}, "m", "", false); },
+       "oc", "out NotFound\\n\nexit 1\n", "error applying k8s config via oc: exit status 1", "NotFound\n"},
+      {"oc client dry run", [] { return OCExec({}, {"apply"}, "m", "client", false); }, "oc",
        "out no matches for kind\\n\nerr no matches for kind\\n\nexit 1\n", "", ""},
-      {"a tolerated delete accepts any failing end", [] { return OCExec({"delete"}, "m", "", false); }, "oc",
-       "err NotFound\\n\nkill 15\n", "", ""},
-      {"killed", [] { return KubectlApply("m", "", false, true, 0); }, "kubectl", "kill 9\n",
+      {"a tolerated delete accepts any failing end", [] { return OCExec({}, {"delete"}, "m", "", false); },
+       "oc", "err NotFound\\n\nkill 15\n", "", ""},
+      {"killed", [] { return KubectlApply({}, "m", "", false, true, 0); }, "kubectl", "kill 9\n",
        "error applying k8s config via kubectl: signal: killed", ""},
   };
   for (const Case& c : cases) {
@@ -200,13 +201,13 @@ TEST_F(KubectlTest, ToleranceRules) {
 TEST_F(KubectlTest, OverLongLinesAreCutAndTheLinesAfterThemKept) {
   const std::string cut(65535, 'y');
   Script("kubectl", "read-input\nout before\\n\nout-run 3000000\nout \\nafter\\n\nerr e\\n\nexit 0\n");
-  ASSERT_TRUE(Capture([] { return KubectlApply("m", "", false, true, 0); }).ok());
+  ASSERT_TRUE(Capture([] { return KubectlApply({}, "m", "", false, true, 0); }).ok());
   EXPECT_TRUE(stderr_ ==
               "before\n" + cut + "\nafter\ne\nerror reading kubectl stdout: bufio.Scanner: token too long\n");
 
   Script("oc", "read-input\nout o\\n\nerr-file long\nexit 1\n");
   WriteFile("long", "first\n" + std::string(70000, 'z') + "\nNotFound\nlast\n");
-  EXPECT_EQ(Capture([] { return OCExec({"delete"}, "m", "", false); }).error().message(),
+  EXPECT_EQ(Capture([] { return OCExec({}, {"delete"}, "m", "", false); }).error().message(),
             "error applying k8s config via oc: exit status 1");
   EXPECT_TRUE(stderr_ == "o\nfirst\n" + std::string(65535, 'z') +
                              "\nlast\nerror reading oc stderr: bufio.Scanner: token too long\n");
@@ -214,18 +215,18 @@ TEST_F(KubectlTest, OverLongLinesAreCutAndTheLinesAfterThemKept) {
 
 TEST_F(KubectlTest, MissingPrograms) {
   HidePrograms();
-  EXPECT_EQ(Capture([] { return KubectlApply("m", "", false, true, 0); }).error().message(),
+  EXPECT_EQ(Capture([] { return KubectlApply({}, "m", "", false, true, 0); }).error().message(),
             "unable to start kubectl command: exec: \"kubectl\": executable file not found in $PATH");
-  EXPECT_EQ(Capture([] { return OCExec({"apply"}, "m", "", false); }).error().message(),
+  EXPECT_EQ(Capture([] { return OCExec({}, {"apply"}, "m", "", false); }).error().message(),
             "unable to start oc command (please make sure oc is in the PATH): exec: \"oc\": executable file "
             "not found in $PATH");
   EXPECT_EQ(Capture([] {
-              return KubectlWait({{"--for", "x"}}, "");
+              return KubectlWait({}, {{"--for", "x"}}, "");
             })
                 .error()
                 .message(),
             "unable to start kubectl command: exec: \"kubectl\": executable file not found in $PATH");
-  KubectlOutput query = KubectlExecWithReturn("get", {"crd"});
+  KubectlOutput query = KubectlExecWithReturn({}, "get", {"crd"});
   EXPECT_EQ(query.status.error().message(), "exec: \"kubectl\": executable file not found in $PATH: ");
 }
 
@@ -233,29 +234,29 @@ TEST_F(KubectlTest, InputWriteFailure) {
   Script("kubectl", "close-input\nexit 1\n");
   Script("oc", "close-input\nexit 1\n");
   const std::string manifest(4 << 20, 'm');
-  EXPECT_EQ(Capture([&] { return KubectlApply(manifest, "", false, true, 0); }).error().message(),
+  EXPECT_EQ(Capture([&] { return KubectlApply({}, manifest, "", false, true, 0); }).error().message(),
             "unable to write stdin to kubectl command: write |1: broken pipe");
   EXPECT_EQ(
-      Capture([&] { return OCExec({"apply"}, manifest, "", false); }).error().message(),
+      Capture([&] { return OCExec({}, {"apply"}, manifest, "", false); }).error().message(),
       "unable to write stdin to oc command (please make sure oc is in the PATH): write |1: broken pipe");
 }
 
 TEST_F(KubectlTest, QueryReturnsOutputAndErrorText) {
   Script("kubectl", "out a.b\\n\nerr boom\\n\nout c.d\\n\nexit 1\n");
-  KubectlOutput query = KubectlExecWithReturn("get", {"crd"});
+  KubectlOutput query = KubectlExecWithReturn({}, "get", {"crd"});
   EXPECT_EQ(query.output, "a.b\nc.d\n");
   EXPECT_EQ(query.status.error().message(), "exit status 1: boom\n");
 }
 
 TEST_F(KubectlTest, WaitPassesOutputThroughAndSkipsClientDryRuns) {
   for (const char* dry_run : {"client", "true"}) {
-    EXPECT_TRUE(Capture([&] { return KubectlWait({{"--for", "x"}}, dry_run); }).ok());
+    EXPECT_TRUE(Capture([&] { return KubectlWait({}, {{"--for", "x"}}, dry_run); }).ok());
   }
   EXPECT_EQ(Calls("kubectl"), 0);
 
   Script("kubectl", "out waited\\n\nerr timed out\\n\nexit 1\n");
   EXPECT_EQ(Capture([] {
-              return KubectlWait({{"--for", "x"}}, "server");
+              return KubectlWait({}, {{"--for", "x"}}, "server");
             })
                 .error()
                 .message(),

@@ -1,5 +1,7 @@
 #include "cluster/queries.h"
 
+#include <initializer_list>
+
 #include "cluster/json_read.h"
 #include "cluster/pod_list_reader.h"
 #include "cluster/process.h"
@@ -37,9 +39,15 @@ Result<const json*> ReadListMember(const json& object, const char* key, const st
   return member;
 }
 
-// Only the output stream is JSON: kubectl writes warnings to its error stream.
-Result<json> RunAndParse(const std::vector<std::string>& argv, std::string_view failure_context,
-                         const ListMembers& kept) {
+// Runs `kubectl get <words...> -o json`. Only the output stream is JSON:
+// kubectl writes warnings to its error stream.
+Result<json> RunAndParse(const Connection& connection, std::initializer_list<std::string_view> words,
+                         std::string_view failure_context, const ListMembers& kept) {
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.emplace_back("get");
+  argv.insert(argv.end(), words.begin(), words.end());
+  argv.emplace_back("-o");
+  argv.emplace_back("json");
   CapturedRun run = RunCapturing(argv);
   if (run.outcome) return QueryFailure(*run.outcome, run.err).Wrap(failure_context);
   Result<json> parsed = ParseJsonList(run.out, kept);
@@ -86,9 +94,10 @@ Error QueryFailure(const RunFailure& failure, std::string_view error_text) {
   return Error(failure.cause.message() + ": " + std::string(error_text));
 }
 
-Status KubectlCheckNamespace(std::string_view namespace_name) {
-  CombinedRun run = RunCapturingCombined(
-      {"kubectl", "get", "ns", std::string(namespace_name), "-o", "jsonpath='{.status.phase}'"});
+Status KubectlCheckNamespace(const Connection& connection, std::string_view namespace_name) {
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), {"get", "ns", std::string(namespace_name), "-o", "jsonpath='{.status.phase}'"});
+  CombinedRun run = RunCapturingCombined(argv);
   // A namespace that is missing, or that cannot be asked about, is no place
   // to apply to.
   if (run.outcome || run.text.find("NotFound") != std::string::npos) {
@@ -100,11 +109,11 @@ Status KubectlCheckNamespace(std::string_view namespace_name) {
   return Ok();
 }
 
-Status KubectlReadPods(std::string_view namespace_name, PodSink& sink) {
+Status KubectlReadPods(const Connection& connection, std::string_view namespace_name, PodSink& sink) {
   Status read = Ok();
-  StreamedRun run =
-      RunReadingOutput({"kubectl", "get", "pods", "-n", std::string(namespace_name), "-o", "json"},
-                       [&](const OutputPull& next) { read = ReadPodList(next, sink); });
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), {"get", "pods", "-n", std::string(namespace_name), "-o", "json"});
+  StreamedRun run = RunReadingOutput(argv, [&](const OutputPull& next) { read = ReadPodList(next, sink); });
   if (run.outcome) {
     return QueryFailure(*run.outcome, run.err).Wrap("error executing 'kubectl get pods' command: ");
   }
@@ -112,20 +121,21 @@ Status KubectlReadPods(std::string_view namespace_name, PodSink& sink) {
   return Ok();
 }
 
-Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name) {
+Result<std::vector<Pod>> KubectlGetPods(const Connection& connection, std::string_view namespace_name) {
   class Collected : public PodSink {
    public:
     void Restart() override { pods.clear(); }
     void Add(Pod pod) override { pods.push_back(std::move(pod)); }
     std::vector<Pod> pods;
   } collected;
-  if (Status read = KubectlReadPods(namespace_name, collected); !read.ok()) return read.error();
+  if (Status read = KubectlReadPods(connection, namespace_name, collected); !read.ok()) return read.error();
   return std::move(collected.pods);
 }
 
-Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name) {
+Result<std::vector<std::string>> KubectlGetDeploymentNames(const Connection& connection,
+                                                           std::string_view namespace_name) {
   Result<json> list =
-      RunAndParse({"kubectl", "get", "deployments", "-n", std::string(namespace_name), "-o", "json"},
+      RunAndParse(connection, {"deployments", "-n", namespace_name},
                   "error executing 'kubectl get deployment' command: ", {{"metadata"}, {"name"}});
   if (!list.ok()) return list.error();
   Result<std::vector<std::string>> names = ReadDeploymentNames(*list);
@@ -133,14 +143,13 @@ Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view name
   return names;
 }
 
-Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
+Result<std::vector<std::string>> KubectlGetResourceNames(const Connection& connection, std::string_view kind,
                                                          std::string_view namespace_name,
                                                          std::string_view owner_api_version,
                                                          std::string_view owner_kind) {
-  Result<json> parsed =
-      RunAndParse({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name), "-o", "json"},
-                  "error executing 'kubectl get " + std::string(kind) + "' command: ",
-                  {{"metadata"}, {"name", "ownerReferences"}});
+  Result<json> parsed = RunAndParse(connection, {kind, "-n", namespace_name},
+                                    "error executing 'kubectl get " + std::string(kind) + "' command: ",
+                                    {{"metadata"}, {"name", "ownerReferences"}});
   if (!parsed.ok()) return parsed.error();
   const json& list = *parsed;
   if (!list.is_null() && !list.is_object()) {
@@ -170,10 +179,11 @@ Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
   return names;
 }
 
-Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name,
+Status KubectlDeleteResource(const Connection& connection, std::string_view kind,
+                             std::string_view namespace_name, std::string_view name,
                              std::string_view dry_run_mode) {
-  std::vector<std::string> argv{"kubectl", "delete", std::string(kind), std::string(name),
-                                "--ignore-not-found"};
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), {"delete", std::string(kind), std::string(name), "--ignore-not-found"});
   if (!namespace_name.empty()) {
     argv.emplace_back("-n");
     argv.emplace_back(namespace_name);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cluster/connection.h"
 #include "cluster/process.h"
 #include "result/result.h"
 
@@ -23,23 +24,24 @@ struct Pod {
 
 // Fails when the namespace does not exist, is being removed, or kubectl
 // cannot tell (it fails or cannot be started).
-Status KubectlCheckNamespace(std::string_view namespace_name);
+Status KubectlCheckNamespace(const Connection& connection, std::string_view namespace_name);
 
 // The pods of a namespace, in the order kubectl lists them.
-Result<std::vector<Pod>> KubectlGetPods(std::string_view namespace_name);
+Result<std::vector<Pod>> KubectlGetPods(const Connection& connection, std::string_view namespace_name);
 
 class PodSink;
 // The same, each pod handed to `sink` as kubectl's output arrives.
-Status KubectlReadPods(std::string_view namespace_name, PodSink& sink);
+Status KubectlReadPods(const Connection& connection, std::string_view namespace_name, PodSink& sink);
 
 // The names of the deployments of a namespace.
-Result<std::vector<std::string>> KubectlGetDeploymentNames(std::string_view namespace_name);
+Result<std::vector<std::string>> KubectlGetDeploymentNames(const Connection& connection,
+                                                           std::string_view namespace_name);
 
 // The names of the resources of a kind in a namespace that have an owner
 // matching the filters (an empty filter matches any owner; both empty: every
 // resource, owned or not). A resource is named once per owner reference that
 // passes.
-Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
+Result<std::vector<std::string>> KubectlGetResourceNames(const Connection& connection, std::string_view kind,
                                                          std::string_view namespace_name,
                                                          std::string_view owner_api_version,
                                                          std::string_view owner_kind);
@@ -47,7 +49,8 @@ Result<std::vector<std::string>> KubectlGetResourceNames(std::string_view kind,
 // Deletes one resource if it exists; kubectl's output goes to standard error.
 // An empty namespace passes no "-n". A dry-run mode ("client" or "server",
 // see DryRunMode) makes it a dry run; empty deletes for real.
-Status KubectlDeleteResource(std::string_view kind, std::string_view namespace_name, std::string_view name,
+Status KubectlDeleteResource(const Connection& connection, std::string_view kind,
+                             std::string_view namespace_name, std::string_view name,
                              std::string_view dry_run_mode);
 
 // A failed query's cause followed by what kubectl wrote on its error stream.

@@ -36,13 +36,13 @@ TEST_F(QueriesTest, CheckNamespace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Script("kubectl", c.script);
-    Status status = KubectlCheckNamespace("x");
+    Status status = KubectlCheckNamespace({}, "x");
     EXPECT_EQ(status.ok() ? "" : status.error().message(), c.error);
   }
   EXPECT_THAT(Args("kubectl"), ElementsAre("get", "ns", "x", "-o", "jsonpath='{.status.phase}'"));
 
   HidePrograms();
-  EXPECT_EQ(KubectlCheckNamespace("x").error().message(),
+  EXPECT_EQ(KubectlCheckNamespace({}, "x").error().message(),
             "unable to validate namespace readiness: exec: \"kubectl\": executable file not found in $PATH");
 }
 
@@ -53,7 +53,7 @@ TEST_F(QueriesTest, GetPods) {
     {"metadata":{"name":"b"}},
     {"spec":{}}]})");
   Script("kubectl", "out-file pods.json\n");
-  Result<std::vector<Pod>> pods = KubectlGetPods("ns");
+  Result<std::vector<Pod>> pods = KubectlGetPods({}, "ns");
   ASSERT_TRUE(pods.ok()) << pods.error().message();
   EXPECT_THAT(Args("kubectl"), ElementsAre("get", "pods", "-n", "ns", "-o", "json"));
   ASSERT_EQ(pods->size(), 3u);
@@ -90,10 +90,10 @@ TEST_F(QueriesTest, ListFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Script("kubectl", c.script);
-    Result<std::vector<Pod>> pods = KubectlGetPods("ns");
+    Result<std::vector<Pod>> pods = KubectlGetPods({}, "ns");
     ASSERT_FALSE(pods.ok());
     EXPECT_THAT(pods.error().message(), ::testing::StartsWith(c.pods_error));
-    Result<std::vector<std::string>> names = KubectlGetDeploymentNames("ns");
+    Result<std::vector<std::string>> names = KubectlGetDeploymentNames({}, "ns");
     ASSERT_FALSE(names.ok());
     EXPECT_THAT(names.error().message(), ::testing::StartsWith(c.deployments_error));
   }
@@ -102,13 +102,13 @@ TEST_F(QueriesTest, ListFailures) {
 TEST_F(QueriesTest, GetDeploymentNames) {
   Script("kubectl",
          "out {\"items\":[{\"metadata\":{\"name\":\"cm\"}},{\"metadata\":{\"name\":\"hook\"}}]}\n");
-  Result<std::vector<std::string>> names = KubectlGetDeploymentNames("cert-manager");
+  Result<std::vector<std::string>> names = KubectlGetDeploymentNames({}, "cert-manager");
   ASSERT_TRUE(names.ok()) << names.error().message();
   EXPECT_THAT(*names, ElementsAre("cm", "hook"));
   EXPECT_THAT(Args("kubectl"), ElementsAre("get", "deployments", "-n", "cert-manager", "-o", "json"));
 
   Script("kubectl", "out {\"items\":[]}\n");
-  EXPECT_THAT(KubectlGetDeploymentNames("cert-manager").value(), IsEmpty());
+  EXPECT_THAT(KubectlGetDeploymentNames({}, "cert-manager").value(), IsEmpty());
 }
 
 TEST_F(QueriesTest, GetResourceNamesFiltersOwners) {
@@ -142,7 +142,7 @@ TEST_F(QueriesTest, GetResourceNamesFiltersOwners) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.api_version) + " " + c.kind);
-    Result<std::vector<std::string>> names = KubectlGetResourceNames("Jobs", "ns", c.api_version, c.kind);
+    Result<std::vector<std::string>> names = KubectlGetResourceNames({}, "Jobs", "ns", c.api_version, c.kind);
     ASSERT_TRUE(names.ok()) << names.error().message();
     EXPECT_EQ(*names, c.names);
   }
@@ -153,15 +153,15 @@ TEST_F(QueriesTest, GetResourceNamesOfEmptyOrBrokenLists) {
   for (const char* empty : {"{}", "{\"items\":[]}", "{\"items\":null}", "{\"items\":\"x\"}", "null"}) {
     SCOPED_TRACE(empty);
     Script("kubectl", std::string("out ") + empty + "\n");
-    Result<std::vector<std::string>> names = KubectlGetResourceNames("gateway", "ns", "a/b", "K");
+    Result<std::vector<std::string>> names = KubectlGetResourceNames({}, "gateway", "ns", "a/b", "K");
     ASSERT_TRUE(names.ok()) << names.error().message();
     EXPECT_THAT(*names, IsEmpty());
   }
   Script("kubectl", "out []\n");
-  EXPECT_THAT(KubectlGetResourceNames("gateway", "ns", "", "").error().message(),
+  EXPECT_THAT(KubectlGetResourceNames({}, "gateway", "ns", "", "").error().message(),
               ::testing::StartsWith("unable to parse kubectl json output: "));
   Script("kubectl", "exit 1\n");
-  EXPECT_EQ(KubectlGetResourceNames("gateway", "ns", "", "").error().message(),
+  EXPECT_EQ(KubectlGetResourceNames({}, "gateway", "ns", "", "").error().message(),
             "error executing 'kubectl get gateway' command: exit status 1");
 }
 
@@ -170,28 +170,28 @@ TEST_F(QueriesTest, GetResourceNamesOfEmptyOrBrokenLists) {
 TEST_F(QueriesTest, QueriesReadTheOutputStreamOnly) {
   Script("kubectl",
          "err Warning: v1 Gateway is deprecated\\n\nout {\"items\":[{\"metadata\":{\"name\":\"a\"}}]}\n");
-  Result<std::vector<std::string>> names = KubectlGetDeploymentNames("ns");
+  Result<std::vector<std::string>> names = KubectlGetDeploymentNames({}, "ns");
   ASSERT_TRUE(names.ok()) << names.error().message();
   EXPECT_THAT(*names, ElementsAre("a"));
-  Result<std::vector<Pod>> pods = KubectlGetPods("ns");
+  Result<std::vector<Pod>> pods = KubectlGetPods({}, "ns");
   ASSERT_TRUE(pods.ok()) << pods.error().message();
 
   Script("kubectl", "err The connection to the server was refused\\n\nexit 1\n");
   EXPECT_EQ(
-      KubectlGetPods("ns").error().message(),
+      KubectlGetPods({}, "ns").error().message(),
       "error executing 'kubectl get pods' command: exit status 1: The connection to the server was refused");
   EXPECT_EQ(
-      KubectlGetResourceNames("Jobs", "ns", "", "K").error().message(),
+      KubectlGetResourceNames({}, "Jobs", "ns", "", "K").error().message(),
       "error executing 'kubectl get Jobs' command: exit status 1: The connection to the server was refused");
 }
 
 TEST_F(QueriesTest, DeleteResource) {
   Script("kubectl", "out deleted\\n\n");
   CapturedFd err(STDERR_FILENO);
-  EXPECT_TRUE(KubectlDeleteResource("Jobs", "zorvan-system", "install", "").ok());
-  EXPECT_TRUE(KubectlDeleteResource("envoyfilter", "", "filter", "server").ok());
+  EXPECT_TRUE(KubectlDeleteResource({}, "Jobs", "zorvan-system", "install", "").ok());
+  EXPECT_TRUE(KubectlDeleteResource({}, "envoyfilter", "", "filter", "server").ok());
   Script("kubectl", "err forbidden\\n\nexit 1\n");
-  Status failed = KubectlDeleteResource("gateway", "ns", "g", "");
+  Status failed = KubectlDeleteResource({}, "gateway", "ns", "g", "");
   EXPECT_EQ(err.Finish(), "deleted\ndeleted\nforbidden\n");
   EXPECT_EQ(failed.error().message(), "exit status 1");
   EXPECT_THAT(Args("kubectl", 0),

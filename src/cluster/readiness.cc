@@ -116,9 +116,11 @@ class ReadinessTally : public PodSink {
 };
 
 // The verdict from a resource's `status.conditions`: running once an
-// "Available" condition holds, after any number of "Progressing" ones.
+// "Available" condition holds, after any number of "Progressing" ones. When
+// not running, `reason` tells the condition that decided it.
 bool ConditionsSayRunning(const json& conditions, std::string_view kind, std::string_view namespace_name,
-                          std::string_view name) {
+                          std::string_view name, std::string& reason) {
+  reason = "not available";
   if (!conditions.is_array()) return false;
   for (const json& condition : conditions) {
     // A condition without a text type and status cannot show availability.
@@ -130,6 +132,7 @@ bool ConditionsSayRunning(const json& conditions, std::string_view kind, std::st
       log::Debug("kubectl -n ", namespace_name, " get ", kind, "/", name, ", status: ", *type);
       return true;
     }
+    reason = *type + ": " + *status;
     return false;
   }
   return false;
@@ -143,106 +146,144 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The verdict of IsRunning, or nothing when the resource does not exist.
-// Only kubectl's output stream is read: warnings go to its error stream.
-Result<std::optional<bool>> RunningIfInstalled(std::string_view kind, std::string_view namespace_name,
-                                               std::string_view name) {
-  CapturedRun run = RunCapturing({"kubectl", "get", std::string(kind), "-n", std::string(namespace_name),
-                                  std::string(name), "-o", "json", "--ignore-not-found"});
+struct ResourceState {
+  bool installed = true;
+  bool running = true;
+  std::string reason;  // why it is not running
+};
+
+// What the status of one resource says; a resource that does not exist is
+// not installed. Only kubectl's output stream is read: warnings go to its
+// error stream.
+Result<ResourceState> ReadState(const Connection& connection, std::string_view kind,
+                                std::string_view namespace_name, std::string_view name) {
+  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  argv.insert(argv.end(), {"get", std::string(kind), "-n", std::string(namespace_name), std::string(name),
+                           "-o", "json", "--ignore-not-found"});
+  CapturedRun run = RunCapturing(argv);
   if (run.outcome) {
     return QueryFailure(*run.outcome, run.err)
         .Wrap("error executing 'kubectl -n " + std::string(namespace_name) + " get " + std::string(kind) +
               " " + std::string(name) + "' command: ");
   }
-  if (run.out.empty()) return std::optional<bool>();
+  if (run.out.empty()) return ResourceState{false, true, "not installed"};
   Result<json> parsed = ParseJson(run.out);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
   const json& resource = *parsed;
-  if (resource.is_null() || (resource.is_object() && resource.empty())) return std::optional<bool>(true);
+  if (resource.is_null() || (resource.is_object() && resource.empty())) return ResourceState{};
   if (!resource.is_object()) return Error("unable to parse kubectl json output: expected a JSON object");
 
   const json* status = Member(resource, "status");
-  if (status == nullptr || !status->is_object()) return std::optional<bool>(false);
+  if (status == nullptr || !status->is_object()) return ResourceState{true, false, "no status yet"};
   if (const std::string* state = Text(Member(*status, "state"))) {
     log::Debug("kubectl -n ", namespace_name, " get ", kind, "/", name, ", status: ", *state);
     const std::string lowered = Lower(*state);
-    return std::optional<bool>(lowered == "running" || lowered == "complete");
+    return ResourceState{true, lowered == "running" || lowered == "complete", "state: " + *state};
   }
+  ResourceState verdict;
   const json* conditions = Member(*status, "conditions");
-  return std::optional<bool>(conditions != nullptr &&
-                             ConditionsSayRunning(*conditions, kind, namespace_name, name));
+  verdict.running =
+      conditions != nullptr && ConditionsSayRunning(*conditions, kind, namespace_name, name, verdict.reason);
+  if (conditions == nullptr) verdict.reason = "no state yet";
+  return verdict;
 }
 
-Status CheckReady(std::string_view kind, std::string_view namespace_name, std::string_view name,
-                  std::string_view not_running_message) {
-  Result<bool> running = IsRunning(kind, namespace_name, name);
-  if (!running.ok()) return running.error().Wrap("ready check failed: ");
-  if (!*running) return Error(std::string(not_running_message));
-  return Ok();
+// A check's answer for one resource: "ready check failed: <cause>" when its
+// state cannot be read, `not_running_message` when it is not running.
+Readiness Answer(const Result<ResourceState>& state, Pending pending, std::string_view not_running_message) {
+  if (!state.ok()) {
+    pending.reason = state.error().message();
+    return {state.error().Wrap("ready check failed: "), std::move(pending)};
+  }
+  if (state->running) return {Ok(), {}};
+  pending.reason = state->reason;
+  return {Error(std::string(not_running_message)), std::move(pending)};
+}
+
+Readiness CheckReady(const Connection& connection, std::string_view kind, std::string_view namespace_name,
+                     std::string_view name, std::string_view not_running_message) {
+  return Answer(ReadState(connection, kind, namespace_name, name),
+                Pending{std::string(kind), std::string(name), ""}, not_running_message);
+}
+
+// Why a pod's containers are not ready, as its condition says.
+Pending PendingPod(const NotReadyEntry& entry) {
+  std::string reason = "ContainersReady: " + entry.status;
+  if (!entry.reason.empty()) reason += ", " + entry.reason;
+  return {"pod", entry.namespace_name + "/" + entry.pod, std::move(reason)};
 }
 
 }  // namespace
 
-Status KubectlCheckReady(std::string_view namespace_name, std::string_view format) {
+Readiness KubectlCheckReady(const Connection& connection, std::string_view namespace_name,
+                            std::string_view format) {
   ReadinessTally tally;
   for (std::string_view name : {std::string_view("cert-manager"), std::string_view("istio-system"),
                                 std::string_view("zorvan-system"), namespace_name}) {
     tally.StartNamespace();
-    if (Status read = KubectlReadPods(name, tally); !read.ok()) {
-      return read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
+    if (Status read = KubectlReadPods(connection, name, tally); !read.ok()) {
+      Error failure = read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
+      return {failure, {"pods", "in namespace " + std::string(name), read.error().message()}};
     }
   }
 
   if (format == "junit") {
     log::WriteStderr(JunitDocument(tally.pods(), tally.entries()));
-    return Ok();
+    return {Ok(), {}};
   }
-  if (!tally.entries().empty())
-    return Error("one or more pods is not ready: " + EntriesAsJson(tally.entries()));
-  return Ok();
+  if (!tally.entries().empty()) {
+    return {Error("one or more pods is not ready: " + EntriesAsJson(tally.entries())),
+            PendingPod(tally.entries().front())};
+  }
+  return {Ok(), {}};
 }
 
-Result<bool> IsRunning(std::string_view kind, std::string_view namespace_name, std::string_view name) {
-  Result<std::optional<bool>> running = RunningIfInstalled(kind, namespace_name, name);
-  if (!running.ok()) return running.error();
-  return running->value_or(true);
+Result<bool> IsRunning(const Connection& connection, std::string_view kind, std::string_view namespace_name,
+                       std::string_view name) {
+  Result<ResourceState> state = ReadState(connection, kind, namespace_name, name);
+  if (!state.ok()) return state.error();
+  return state->running;
 }
 
 // Unlike the components, the controller is never left out on purpose:
 // without it nothing is installed.
-Status CheckReadyController() {
-  Result<std::optional<bool>> running =
-      RunningIfInstalled("deployment", "zorvan-system", "zorvan-controller-manager");
-  if (!running.ok()) return running.error().Wrap("ready check failed: ");
-  if (!running->has_value()) {
-    return Error("ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system");
+Readiness CheckReadyController(const Connection& connection) {
+  Result<ResourceState> state =
+      ReadState(connection, "deployment", "zorvan-system", "zorvan-controller-manager");
+  Pending pending{"deployment", "zorvan-controller-manager", ""};
+  if (state.ok() && !state->installed) {
+    pending.reason = state->reason;
+    return {
+        Error("ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system"),
+        std::move(pending)};
   }
-  if (!**running) return Error("ready check failed: zorvan-controller-manager is not running");
-  return Ok();
+  return Answer(state, std::move(pending), "ready check failed: zorvan-controller-manager is not running");
 }
 
-Status CheckReadyDatastore(std::string_view namespace_name) {
-  return CheckReady("zorvandatastore", namespace_name, "default",
+Readiness CheckReadyDatastore(const Connection& connection, std::string_view namespace_name) {
+  return CheckReady(connection, "zorvandatastore", namespace_name, "default",
                     "ready check failed: zorvandatastore default is not running");
 }
 
-Status CheckReadyTelemetry(std::string_view namespace_name) {
-  return CheckReady("zorvantelemetry", namespace_name, "zorvan-telemetry",
+Readiness CheckReadyTelemetry(const Connection& connection, std::string_view namespace_name) {
+  return CheckReady(connection, "zorvantelemetry", namespace_name, "zorvan-telemetry",
                     "ready check failed: zorvantelemetry zorvan-telemetry is not running");
 }
 
-Status CheckReadyRedis(std::string_view namespace_name) {
-  return CheckReady("zorvanredis", namespace_name, "default",
+Readiness CheckReadyRedis(const Connection& connection, std::string_view namespace_name) {
+  return CheckReady(connection, "zorvanredis", namespace_name, "default",
                     "ready check failed: zorvanredis default is not running");
 }
 
-Status CheckReadyOrg(std::string_view namespace_name, std::string_view name) {
-  return CheckReady("zorvanorganization", namespace_name, name,
+Readiness CheckReadyOrg(const Connection& connection, std::string_view namespace_name,
+                        std::string_view name) {
+  return CheckReady(connection, "zorvanorganization", namespace_name, name,
                     "ready check failed: zorvanorganization " + std::string(name) + " is not running");
 }
 
-Status CheckReadyEnv(std::string_view namespace_name, std::string_view name) {
-  return CheckReady("zorvanenvironment", namespace_name, name,
+Readiness CheckReadyEnv(const Connection& connection, std::string_view namespace_name,
+                        std::string_view name) {
+  return CheckReady(connection, "zorvanenvironment", namespace_name, name,
                     "ready check failed: zorvanenvironment " + std::string(name) + " is not running");
 }
 

@@ -1,26 +1,48 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "cluster/connection.h"
 #include "result/result.h"
 
 namespace zorvan::cluster {
 
+// What keeps the installation from being ready: one resource (its kind as
+// kubectl names it, and its name) and why, in a few words ("state: creating").
+struct Pending {
+  std::string kind;
+  std::string name;
+  std::string reason;
+
+  bool operator==(const Pending&) const = default;
+};
+
+// A readiness check's answer: `status` fails with the check's message when
+// something is not ready or its state cannot be read; `pending` then names it.
+struct Readiness {
+  Status status;
+  Pending pending;
+};
+
 // Examines every pod of the namespaces cert-manager, istio-system,
 // zorvan-system and `namespace_name`. With the format "junit" writes a JUnit
 // document of the pods whose containers are not ready to standard error and
-// succeeds; with any other format fails when there are such pods.
-Status KubectlCheckReady(std::string_view namespace_name, std::string_view format);
+// succeeds; with any other format fails when there are such pods, naming the
+// first of them.
+Readiness KubectlCheckReady(const Connection& connection, std::string_view namespace_name,
+                            std::string_view format);
 
 // Whether one resource is running, from its status; a resource that does not
 // exist counts as running.
-Result<bool> IsRunning(std::string_view kind, std::string_view namespace_name, std::string_view name);
+Result<bool> IsRunning(const Connection& connection, std::string_view kind, std::string_view namespace_name,
+                       std::string_view name);
 
-Status CheckReadyController();
-Status CheckReadyDatastore(std::string_view namespace_name);
-Status CheckReadyTelemetry(std::string_view namespace_name);
-Status CheckReadyRedis(std::string_view namespace_name);
-Status CheckReadyOrg(std::string_view namespace_name, std::string_view name);
-Status CheckReadyEnv(std::string_view namespace_name, std::string_view name);
+Readiness CheckReadyController(const Connection& connection);
+Readiness CheckReadyDatastore(const Connection& connection, std::string_view namespace_name);
+Readiness CheckReadyTelemetry(const Connection& connection, std::string_view namespace_name);
+Readiness CheckReadyRedis(const Connection& connection, std::string_view namespace_name);
+Readiness CheckReadyOrg(const Connection& connection, std::string_view namespace_name, std::string_view name);
+Readiness CheckReadyEnv(const Connection& connection, std::string_view namespace_name, std::string_view name);
 
 }  // namespace zorvan::cluster

@@ -36,11 +36,13 @@ class ReadinessTest : public StandInTest {
   }
   Status Report(std::string_view format) {
     CapturedFd err(STDERR_FILENO);
-    Status status = KubectlCheckReady("apps", format);
+    Readiness readiness = KubectlCheckReady({}, "apps", format);
     stderr_ = err.Finish();
-    return status;
+    pending_ = readiness.pending;
+    return readiness.status;
   }
   std::string stderr_;
+  Pending pending_;
 };
 
 TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
@@ -62,6 +64,7 @@ TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
             R"([{"namespace":"apps","pod":"crash","reason":"ContainersNotReady","status":"False"},)"
             R"({"namespace":"apps","pod":"odd\u003c\u0026\u003e","reason":"","status":"Unknown"}])");
   EXPECT_EQ(stderr_, "");
+  EXPECT_EQ(pending_, (Pending{"pod", "apps/crash", "ContainersReady: False, ContainersNotReady"}));
   EXPECT_THAT(Args("kubectl", 0), ElementsAre("get", "pods", "-n", "cert-manager", "-o", "json"));
   EXPECT_THAT(Args("kubectl", 1), ElementsAre("get", "pods", "-n", "istio-system", "-o", "json"));
   EXPECT_THAT(Args("kubectl", 2), ElementsAre("get", "pods", "-n", "zorvan-system", "-o", "json"));
@@ -97,7 +100,7 @@ TEST_F(ReadinessTest, ReportWithoutNotReadyPods) {
 TEST_F(ReadinessTest, ReportCountsTheGivenNamespaceTwiceWhenItRepeatsOne) {
   Script("kubectl", "out " + PodList({PodJson("zorvan-system", "p", "")}) + "\n");
   CapturedFd err(STDERR_FILENO);
-  EXPECT_TRUE(KubectlCheckReady("zorvan-system", "junit").ok());
+  EXPECT_TRUE(KubectlCheckReady({}, "zorvan-system", "junit").status.ok());
   EXPECT_THAT(err.Finish(), HasSubstr("tests=\"4\" failures=\"0\""));
 }
 
@@ -156,7 +159,7 @@ TEST_F(ReadinessTest, IsRunningVerdicts) {
     WriteFile("resource", c.output);
     Script("kubectl", "out-file resource\n");
     CapturedFd err(STDERR_FILENO);
-    Result<bool> running = IsRunning("deployment", "zorvan-system", "manager");
+    Result<bool> running = IsRunning({}, "deployment", "zorvan-system", "manager");
     const std::string debug = err.Finish();
     ASSERT_TRUE(running.ok()) << running.error().message();
     EXPECT_EQ(*running, c.running);
@@ -177,61 +180,68 @@ TEST_F(ReadinessTest, IsRunningVerdicts) {
 TEST_F(ReadinessTest, ComponentChecks) {
   struct Case {
     const char* name;
-    std::function<Status()> check;
+    std::function<Readiness()> check;
     std::vector<std::string> args;
     const char* not_running;
   } cases[] = {
       {"controller",
-       [] { return CheckReadyController(); },
+       [] { return CheckReadyController({}); },
        {"get", "deployment", "-n", "zorvan-system", "zorvan-controller-manager", "-o", "json",
         "--ignore-not-found"},
        "ready check failed: zorvan-controller-manager is not running"},
       {"datastore",
-       [] { return CheckReadyDatastore("apps"); },
+       [] { return CheckReadyDatastore({}, "apps"); },
        {"get", "zorvandatastore", "-n", "apps", "default", "-o", "json", "--ignore-not-found"},
        "ready check failed: zorvandatastore default is not running"},
       {"telemetry",
-       [] { return CheckReadyTelemetry("apps"); },
+       [] { return CheckReadyTelemetry({}, "apps"); },
        {"get", "zorvantelemetry", "-n", "apps", "zorvan-telemetry", "-o", "json", "--ignore-not-found"},
        "ready check failed: zorvantelemetry zorvan-telemetry is not running"},
       {"redis",
-       [] { return CheckReadyRedis("apps"); },
+       [] { return CheckReadyRedis({}, "apps"); },
        {"get", "zorvanredis", "-n", "apps", "default", "-o", "json", "--ignore-not-found"},
        "ready check failed: zorvanredis default is not running"},
       {"organization",
-       [] { return CheckReadyOrg("apps", "org-1a2b"); },
+       [] { return CheckReadyOrg({}, "apps", "org-1a2b"); },
        {"get", "zorvanorganization", "-n", "apps", "org-1a2b", "-o", "json", "--ignore-not-found"},
        "ready check failed: zorvanorganization org-1a2b is not running"},
       {"environment",
-       [] { return CheckReadyEnv("apps", "env-3c4d"); },
+       [] { return CheckReadyEnv({}, "apps", "env-3c4d"); },
        {"get", "zorvanenvironment", "-n", "apps", "env-3c4d", "-o", "json", "--ignore-not-found"},
        "ready check failed: zorvanenvironment env-3c4d is not running"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Script("kubectl", "out {\"status\":{\"state\":\"Running\"}}\n");
-    EXPECT_TRUE(c.check().ok());
+    EXPECT_TRUE(c.check().status.ok());
     EXPECT_EQ(Args("kubectl", Calls("kubectl") - 1), c.args);
     Script("kubectl", "out {\"status\":{\"state\":\"creating\"}}\n");
-    EXPECT_EQ(c.check().error().message(), c.not_running);
+    const Readiness creating = c.check();
+    EXPECT_EQ(creating.status.error().message(), c.not_running);
+    EXPECT_EQ(creating.pending, (Pending{c.args[1], c.args[4], "state: creating"}));
   }
 
   Script("kubectl", "err Unauthorized\\n\nexit 1\n");
-  EXPECT_EQ(
-      CheckReadyEnv("apps", "env-3c4d").error().message(),
-      "ready check failed: error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: exit "
-      "status 1: Unauthorized");
+  const Readiness unreadable = CheckReadyEnv({}, "apps", "env-3c4d");
+  EXPECT_EQ(unreadable.status.error().message(),
+            "ready check failed: error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: "
+            "exit status 1: Unauthorized");
+  EXPECT_EQ(unreadable.pending.reason,
+            "error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: exit status 1: "
+            "Unauthorized");
   Script("kubectl", "err Warning: deprecated\\n\nout {\"status\":{\"state\":\"Running\"}}\n");
-  EXPECT_TRUE(CheckReadyEnv("apps", "env-3c4d").ok());
+  EXPECT_TRUE(CheckReadyEnv({}, "apps", "env-3c4d").status.ok());
 
   // A component may be left out on purpose; without the controller nothing
   // is installed.
   Script("kubectl", "exit 0\n");
-  EXPECT_TRUE(CheckReadyRedis("apps").ok());
-  EXPECT_EQ(CheckReadyController().error().message(),
+  EXPECT_TRUE(CheckReadyRedis({}, "apps").status.ok());
+  const Readiness missing = CheckReadyController({});
+  EXPECT_EQ(missing.status.error().message(),
             "ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system");
+  EXPECT_EQ(missing.pending, (Pending{"deployment", "zorvan-controller-manager", "not installed"}));
   Script("kubectl", "out {oops\n");
-  EXPECT_THAT(CheckReadyRedis("apps").error().message(),
+  EXPECT_THAT(CheckReadyRedis({}, "apps").status.error().message(),
               ::testing::StartsWith("ready check failed: unable to parse kubectl json output: "));
 }
 

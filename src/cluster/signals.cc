@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
+
+#include "cluster/exit_text.h"
 
 namespace zorvan::cluster {
 namespace {
@@ -62,6 +65,38 @@ TerminationSignalsHeld::TerminationSignalsHeld() {
 
 TerminationSignalsHeld::~TerminationSignalsHeld() {
   ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+}
+
+Status StopUnlessSignalled() {
+  const int signal_number = received_signal;
+  if (signal_number == 0) return Ok();
+  return Error("received signal: " + SignalName(signal_number));
+}
+
+Status SleepUnlessSignalled(std::chrono::nanoseconds duration) {
+  using std::chrono::steady_clock;
+  // Held, the signals wait to be taken here instead of running the handler.
+  const TerminationSignalsHeld held;
+  sigset_t waited_for = ForwardedSet();
+  for (int signal_number : kForwarded) {
+    // A signal ignored by whoever started us stays ignored here too.
+    struct sigaction current = {};
+    if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      sigdelset(&waited_for, signal_number);
+    }
+  }
+  const steady_clock::time_point end = steady_clock::now() + duration;
+  while (received_signal == 0) {
+    const auto left = end - steady_clock::now();
+    if (left <= steady_clock::duration::zero()) return Ok();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    const int taken = ::sigtimedwait(&waited_for, nullptr, &timeout);
+    if (taken > 0) received_signal = taken;
+    // Otherwise the time is up (EAGAIN), or another signal's handler ran.
+  }
+  return StopUnlessSignalled();
 }
 
 void SetSignalledChild(pid_t pid) {

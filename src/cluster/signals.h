@@ -2,7 +2,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <csignal>
+
+#include "result/result.h"
 
 namespace zorvan::cluster {
 
@@ -14,6 +17,16 @@ void ForwardTerminationSignals();
 
 // The SIGINT or SIGTERM received and passed on, or 0.
 int ReceivedSignal();
+
+// Fails with "received signal: interrupt" (or "terminated") once a signal
+// has been received.
+Status StopUnlessSignalled();
+
+// Sleeps for `duration` unless SIGINT or SIGTERM comes first or came
+// already; such a signal is then taken as received, just as one passed on to
+// a child is, instead of ending the program, and the sleep fails as
+// StopUnlessSignalled does.
+Status SleepUnlessSignalled(std::chrono::nanoseconds duration);
 
 // Keeps SIGINT and SIGTERM from this thread while a child is started and
 // made the one that receives them, so that none comes in between and leaves

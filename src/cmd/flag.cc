@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "gotext/parse_duration.h"
 #include "gotext/parse_number.h"
 
 namespace zorvan::cmd {
@@ -20,6 +21,12 @@ Result<int8_t> ParseInt8(std::string_view text) {
   const gotext::Parsed<int64_t> parsed = gotext::ParseInt(text, 0, 8);
   if (!parsed.ok()) return Error(gotext::NumErrorMessage("ParseInt", text, parsed.error));
   return static_cast<int8_t>(parsed.value);
+}
+
+Result<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
+  const gotext::ParsedDuration parsed = gotext::ParseDuration(text);
+  if (!parsed.ok()) return Error(parsed.error);
+  return std::chrono::nanoseconds(parsed.nanoseconds);
 }
 
 Flag::Flag(std::string name, char shorthand, FlagType type, std::string defaultValue, std::string usage,
@@ -48,6 +55,12 @@ Status Flag::Set(std::string_view text) {
       value = *parsed;
       break;
     }
+    case FlagType::kDuration: {
+      auto parsed = ParseDuration(text);
+      if (!parsed) return parsed.error();
+      value = *parsed;
+      break;
+    }
     case FlagType::kString: value = std::string(text); break;
   }
   WriteThrough();
@@ -72,6 +85,12 @@ Flag& Flag::Bind(int8_t* field) {
   return *this;
 }
 
+Flag& Flag::Bind(std::chrono::nanoseconds* field) {
+  field_ = field;
+  WriteThrough();
+  return *this;
+}
+
 void Flag::WriteThrough() const {
   std::visit(
       [this](auto field) {
@@ -88,6 +107,7 @@ std::string_view Flag::TypeName() const {
     case FlagType::kBool: return "bool";
     case FlagType::kString: return "string";
     case FlagType::kInt8: return "int8";
+    case FlagType::kDuration: return "duration";
   }
   return "";
 }
@@ -97,6 +117,7 @@ bool Flag::DefaultIsZero() const {
     case FlagType::kBool: return defaultValue == "false";
     case FlagType::kString: return defaultValue.empty();
     case FlagType::kInt8: return defaultValue == "0";
+    case FlagType::kDuration: return defaultValue == "0s";
   }
   return true;
 }

@@ -1,4 +1,5 @@
 #include "cloud/cumora_settings_validation.h"
+#include "cluster/connection.h"
 #include "cmd/commands.h"
 #include "log/output.h"
 #include "operations/operations.h"
@@ -6,47 +7,58 @@
 namespace zorvan::cmd {
 namespace {
 
-// The services of a real run: kubectl and oc from PATH, the platform's
-// APIs, the process's standard error.
-const operations::Services& RealServices() {
-  static operations::KubectlClusterClient client;
-  static const operations::Services services{client, cloud::PlatformValidationGate,
-                                             [](std::string_view text) { log::WriteStderr(text); }, ""};
-  return services;
-}
+// The services of a real run: kubectl and oc from PATH, talking to the
+// cluster that the global flags name; the platform's APIs; the process's
+// standard error.
+class RealServices {
+ public:
+  explicit RealServices(const GlobalFlags& global)
+      : client_(cluster::Connection{global.context, global.kubeconfig}),
+        services_{client_, cloud::PlatformValidationGate,
+                  [](std::string_view text) { log::WriteStderr(text); }, ""} {}
+  operator const operations::Services&() const { return services_; }
+
+ private:
+  operations::KubectlClusterClient client_;
+  operations::Services services_;
+};
 
 }  // namespace
 
 Status runInit(const BoundFlags& flags) {
-  return operations::Init(ToInitOptions(flags.global, flags.init), RealServices());
+  return operations::Init(ToInitOptions(flags.global, flags.init), RealServices(flags.global));
 }
 
 Status runApplyVelm(const BoundFlags& flags) {
-  return operations::Apply(ToApplyOptions(flags.global, flags.apply), RealServices());
+  return operations::Apply(ToApplyOptions(flags.global, flags.apply), RealServices(flags.global));
 }
 
 Status runDiff(const BoundFlags& flags) {
-  return operations::Diff(ToDiffOptions(flags.global, flags.diff), RealServices());
+  return operations::Diff(ToDiffOptions(flags.global, flags.diff), RealServices(flags.global));
 }
 
 Status runDelete(const BoundFlags& flags) {
-  return operations::Delete(ToDeleteOptions(flags.global, flags.remove), RealServices());
+  return operations::Delete(ToDeleteOptions(flags.global, flags.remove), RealServices(flags.global));
 }
 
 Status runCheckReady(const BoundFlags& flags) {
-  return operations::CheckReady(ToCheckReadyOptions(flags.global, flags.checkReady), RealServices());
+  const operations::CheckReadyOptions options = ToCheckReadyOptions(flags.global, flags.checkReady);
+  if (options.wait > std::chrono::nanoseconds::zero()) {
+    return operations::WaitUntilReady(options, RealServices(flags.global), operations::SystemClock());
+  }
+  return operations::CheckReady(options, RealServices(flags.global));
 }
 
 Status runEncode(const BoundFlags& flags) {
-  return operations::Encode(ToEncodeOptions(flags.global, flags.encode), RealServices());
+  return operations::Encode(ToEncodeOptions(flags.global, flags.encode), RealServices(flags.global));
 }
 
 Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun) {
-  return operations::DiagnosticApply(ToDiagnosticOptions(global, dryRun), RealServices());
+  return operations::DiagnosticApply(ToDiagnosticOptions(global, dryRun), RealServices(global));
 }
 
 Status runDiagnosticDelete(const GlobalFlags& global) {
-  return operations::DiagnosticDelete(ToDiagnosticOptions(global, global.dryRun), RealServices());
+  return operations::DiagnosticDelete(ToDiagnosticOptions(global, global.dryRun), RealServices(global));
 }
 
 }  // namespace zorvan::cmd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,8 @@ struct GlobalFlags {
   bool datastore = false;
   bool telemetry = false;
   bool redis = false;
+  std::string context;
+  std::string kubeconfig;
 };
 
 struct InitFlags {
@@ -50,6 +53,7 @@ struct DeleteFlags {
 
 struct CheckReadyFlags {
   std::string format;
+  std::chrono::nanoseconds wait{0};
 };
 
 struct EncodeFlags {

@@ -33,6 +33,11 @@ constexpr std::string_view kRedis = "apply configuration for redis components";
 constexpr std::string_view kRestore = "This flag will restore the data from a backup snapshot";
 constexpr std::string_view kAll = "deletes all the Zorvan components including Zorvan operators.";
 constexpr std::string_view kFormat = "currently, junit is the only supported format";
+constexpr std::string_view kWait =
+    "wait until every component is ready, checking again for at most this long (e.g. 90s, 10m, 1h30m); 0 "
+    "checks once";
+constexpr std::string_view kContext = "The name of the kubeconfig context to use";
+constexpr std::string_view kKubeconfig = "Path to the kubeconfig file to use for CLI requests.";
 
 constexpr char kNoShorthand = '\0';
 
@@ -60,6 +65,8 @@ void AddGlobalFlags(Command& root, GlobalFlags& global) {
   root.AddPersistentFlag(BoolFlag("datastore", kDatastore, &global.datastore));
   root.AddPersistentFlag(BoolFlag("telemetry", kTelemetry, &global.telemetry));
   root.AddPersistentFlag(BoolFlag("redis", kRedis, &global.redis));
+  root.AddPersistentFlag(StringFlag("context", kContext, &global.context));
+  root.AddPersistentFlag(StringFlag("kubeconfig", kKubeconfig, &global.kubeconfig));
 }
 
 // A handler that reads the bound fields, which it keeps alive.
@@ -115,6 +122,8 @@ std::unique_ptr<Command> NewRootCommand() {
   checkReady.AddLocalFlag(
       Flag("format", kNoShorthand, FlagType::kString, "", std::string(kFormat), /*hidden=*/true)
           .Bind(&flags->checkReady.format));
+  checkReady.AddLocalFlag(Flag("wait", kNoShorthand, FlagType::kDuration, "0s", std::string(kWait))
+                              .Bind(&flags->checkReady.wait));
 
   Command& encode = root->AddCommand(std::make_unique<Command>(
       "encode", "a command utility for finding respective ZorvanDeployments for the given org or env", "",

@@ -5,24 +5,20 @@
 #include "render/encoded_names.h"
 
 namespace zorvan::operations {
-namespace {
 
-// The components in the order they come up; the first that is not running
-// ends the check.
-Status CheckComponents(ClusterClient& client, const config::Config& cfg) {
+cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg) {
   const std::string& ns = cfg.Namespace;
-  Status ready = client.CheckReadyDatastore(ns);
-  if (ready) ready = client.CheckReadyTelemetry(ns);
-  if (ready) ready = client.CheckReadyRedis(ns);
-  if (ready) ready = client.CheckReadyOrg(ns, render::OrgScopeEncodedName(cfg.Org));
+  cluster::Readiness ready = client.CheckReadyController();
+  if (ready.status) ready = client.CheckReadyDatastore(ns);
+  if (ready.status) ready = client.CheckReadyTelemetry(ns);
+  if (ready.status) ready = client.CheckReadyRedis(ns);
+  if (ready.status) ready = client.CheckReadyOrg(ns, render::OrgScopeEncodedName(cfg.Org));
   for (const auto& env : cfg.Environments) {
-    if (!ready) return ready;
+    if (!ready.status) return ready;
     ready = client.CheckReadyEnv(ns, render::EnvScopeEncodedName(cfg.Org, env.Name));
   }
   return ready;
 }
-
-}  // namespace
 
 Status CheckReady(const CheckReadyOptions& options, const Services& services) {
   SwitchDebug(options.debug);
@@ -32,13 +28,11 @@ Status CheckReady(const CheckReadyOptions& options, const Services& services) {
   if (!validated) return validated;
 
   if (!options.format.empty()) {
-    Status report = services.cluster.ReadyReport(cfg->Namespace, options.format);
+    Status report = services.cluster.ReadyReport(cfg->Namespace, options.format).status;
     if (!report) return report.error().Wrap("ready check failed: ");
     return Ok();
   }
-  Status controller = services.cluster.CheckReadyController();
-  if (!controller) return controller;
-  Status components = CheckComponents(services.cluster, *cfg);
+  Status components = CheckComponents(services.cluster, *cfg).status;
   if (!components) return components;
   services.writeStderr("All containers are ready.\n");
   return Ok();

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "cluster/connection.h"
 #include "cluster/kubectl.h"
+#include "cluster/readiness.h"
 #include "result/result.h"
 
 namespace zorvan::operations {
@@ -46,18 +48,25 @@ class ClusterClient {
                                 std::string_view dryRun) = 0;
 
   // The readiness report in a machine-readable format (junit).
-  virtual Status ReadyReport(std::string_view namespaceName, std::string_view format) = 0;
-  virtual Status CheckReadyController() = 0;
-  virtual Status CheckReadyDatastore(std::string_view namespaceName) = 0;
-  virtual Status CheckReadyTelemetry(std::string_view namespaceName) = 0;
-  virtual Status CheckReadyRedis(std::string_view namespaceName) = 0;
-  virtual Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) = 0;
-  virtual Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) = 0;
+  virtual cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) = 0;
+  virtual cluster::Readiness CheckReadyController() = 0;
+  virtual cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) = 0;
+  virtual cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) = 0;
+  virtual cluster::Readiness CheckReadyRedis(std::string_view namespaceName) = 0;
+  virtual cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) = 0;
+  virtual cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) = 0;
+
+  // The cluster the client talks to, for the template functions that ask it
+  // something themselves.
+  virtual cluster::Connection connection() const { return {}; }
 };
 
-// The client that runs the real kubectl and oc found on PATH.
+// The client that runs the real kubectl and oc found on PATH, each with the
+// connection's flags.
 class KubectlClusterClient final : public ClusterClient {
  public:
+  explicit KubectlClusterClient(cluster::Connection connection) : connection_(std::move(connection)) {}
+
   std::string CurrentContext() override;
   Result<bool> OrlanInstalled() override;
   Result<bool> ZorvanOperatorsInstalled() override;
@@ -81,13 +90,17 @@ class KubectlClusterClient final : public ClusterClient {
                                                     std::string_view ownerKind) override;
   Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
                         std::string_view dryRun) override;
-  Status ReadyReport(std::string_view namespaceName, std::string_view format) override;
-  Status CheckReadyController() override;
-  Status CheckReadyDatastore(std::string_view namespaceName) override;
-  Status CheckReadyTelemetry(std::string_view namespaceName) override;
-  Status CheckReadyRedis(std::string_view namespaceName) override;
-  Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
-  Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+  cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  cluster::Readiness CheckReadyController() override;
+  cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyRedis(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
+  cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+  cluster::Connection connection() const override { return connection_; }
+
+ private:
+  cluster::Connection connection_;
 };
 
 }  // namespace zorvan::operations

@@ -60,18 +60,20 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, co
     return *orlan ? std::vector<std::string>{} : std::vector<std::string>{name};
   };
   const std::string& base = services.baseDirectory;
-  Status step = deleter.Delete(render::GetInitYaml({}, without("envoyfilter"), cfg, base));
+  const cluster::Connection connection = services.cluster.connection();
+  Status step = deleter.Delete(render::GetInitYaml({}, without("envoyfilter"), cfg, base, connection));
   if (!step) return step;
-  step = deleter.Delete(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base));
+  step = deleter.Delete(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base, connection));
   if (!step) return step;
-  step = deleter.Delete(render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base));
+  step =
+      deleter.Delete(render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base, connection));
   if (!step) return step;
 
   auto openShift = services.cluster.IsOpenShift();
   if (!openShift) return openShift.error();
   if (!*openShift) return Ok();
   services.writeStderr("\nOpenShift platform detected...\n\n");
-  auto constraints = render::GetOpenShiftYaml(cfg, base);
+  auto constraints = render::GetOpenShiftYaml(cfg, base, connection);
   if (!constraints) return constraints.error();
   services.writeStderr("\ndeleting scc for OpenShift...\n\n");
   Status deleted = services.cluster.OCExec({"delete"}, *constraints, options.dryRun, options.printYaml);
@@ -93,7 +95,8 @@ Status Delete(const DeleteOptions& options, const Services& services) {
   // With all, every component goes, whatever the settings group names.
   render::ComponentSelection components = options.selection;
   if (options.all) components.settings.clear();
-  auto stream = render::GetComponentsManifest(components, *cfg, services.baseDirectory);
+  auto stream =
+      render::GetComponentsManifest(components, *cfg, services.baseDirectory, services.cluster.connection());
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)

@@ -14,7 +14,7 @@ Status DiagnosticApply(const DiagnosticOptions& options, const Services& service
   if (!cfg) return cfg.error();
   Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
-  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory);
+  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
   const std::string_view whole = *stream;
@@ -31,7 +31,7 @@ Status DiagnosticDelete(const DiagnosticOptions& options, const Services& servic
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
-  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory);
+  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
   const std::string_view whole = *stream;

@@ -25,12 +25,13 @@ Status CleanUpZorvanSystemJob(ClusterClient& cluster, const std::string& dryRunM
   return Ok();
 }
 
-Result<std::string> PreInitStream(bool orlanInstalled, config::Config& cfg, const std::string& base) {
+Result<std::string> PreInitStream(bool orlanInstalled, config::Config& cfg, const std::string& base,
+                                  const cluster::Connection& connection) {
   const std::vector<std::string> exclude =
       orlanInstalled ? std::vector<std::string>{} : std::vector<std::string>{"peerauthentication"};
-  auto templates = render::GetVelmInitYaml(kPreInitInclude, exclude, cfg, base);
+  auto templates = render::GetVelmInitYaml(kPreInitInclude, exclude, cfg, base, connection);
   if (!templates) return templates.error();
-  auto operators = render::GetPreInitYaml(kPreInitInclude, cfg, base);
+  auto operators = render::GetPreInitYaml(kPreInitInclude, cfg, base, connection);
   if (!operators) return operators.error();
   return render::JoinManifestStreams(std::move(*templates), *operators);
 }
@@ -96,7 +97,7 @@ Status Init(const InitOptions& options, const Services& services) {
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
   cfg->OrlanInstalled = *orlan;
 
-  auto preInit = PreInitStream(*orlan, *cfg, services.baseDirectory);
+  auto preInit = PreInitStream(*orlan, *cfg, services.baseDirectory, services.cluster.connection());
   if (!preInit) return preInit.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
   const std::string_view preInitStream = *preInit;
@@ -106,7 +107,7 @@ Status Init(const InitOptions& options, const Services& services) {
 
   if (*openShift) {
     services.writeStderr("\nOpenShift platform detected...\n\n");
-    auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory);
+    auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, services.cluster.connection());
     if (!constraints) return constraints.error();
     services.writeStderr("\napplying scc for OpenShift...\n\n");
     Status ocApplied = services.cluster.OCExec({"apply"}, *constraints, options.dryRun, options.printYaml);
@@ -127,7 +128,8 @@ Status Init(const InitOptions& options, const Services& services) {
 
   const std::vector<std::string> exclude =
       *orlan ? std::vector<std::string>{} : std::vector<std::string>{"envoyfilter"};
-  auto finalInit = render::GetInitYaml({}, exclude, *cfg, services.baseDirectory);
+  auto finalInit =
+      render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, services.cluster.connection());
   if (!finalInit) return finalInit.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
   Status serverSide = services.cluster.ApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,

@@ -8,90 +8,93 @@
 namespace zorvan::operations {
 
 std::string KubectlClusterClient::CurrentContext() {
-  return cluster::KubectlCurrentContext();
+  return cluster::KubectlCurrentContext(connection_);
 }
 Result<bool> KubectlClusterClient::OrlanInstalled() {
-  return cluster::OrlanInstalled();
+  return cluster::OrlanInstalled(connection_);
 }
 Result<bool> KubectlClusterClient::ZorvanOperatorsInstalled() {
-  return cluster::ZorvanOperatorsInstalled();
+  return cluster::ZorvanOperatorsInstalled(connection_);
 }
 Result<bool> KubectlClusterClient::CertManagerInstalled() {
-  return cluster::CertManagerInstalled();
+  return cluster::CertManagerInstalled(connection_);
 }
 Result<bool> KubectlClusterClient::IsOpenShift() {
-  return cluster::IsOpenShift();
+  return cluster::IsOpenShift(connection_);
 }
 
 Status KubectlClusterClient::Apply(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
                                    bool validate, int verbosity) {
-  return cluster::KubectlApply(manifest, dryRun, printYaml, validate, verbosity);
+  return cluster::KubectlApply(connection_, manifest, dryRun, printYaml, validate, verbosity);
 }
 
 Status KubectlClusterClient::ApplyForceServerSide(std::string_view manifest, std::string_view dryRun,
                                                   bool printYaml, bool validate, int verbosity) {
-  return cluster::KubectlApplyForceServerSide(manifest, dryRun, printYaml, validate, verbosity);
+  return cluster::KubectlApplyForceServerSide(connection_, manifest, dryRun, printYaml, validate, verbosity);
 }
 
 Status KubectlClusterClient::Delete(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
                                     int verbosity) {
-  return cluster::KubectlDelete(manifest, dryRun, printYaml, verbosity);
+  return cluster::KubectlDelete(connection_, manifest, dryRun, printYaml, verbosity);
 }
 
 Status KubectlClusterClient::OCExec(const std::vector<std::string>& args, std::string_view manifest,
                                     std::string_view dryRun, bool printYaml) {
-  return cluster::OCExec(args, manifest, dryRun, printYaml);
+  return cluster::OCExec(connection_, args, manifest, dryRun, printYaml);
 }
 
 Result<bool> KubectlClusterClient::Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) {
-  return cluster::KubectlDiff(manifest, printYaml, verbosity);
+  return cluster::KubectlDiff(connection_, manifest, printYaml, verbosity);
 }
 
 Status KubectlClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                                   std::string_view dryRun) {
-  return cluster::KubectlWait(pairs, dryRun);
+  return cluster::KubectlWait(connection_, pairs, dryRun);
 }
 
 Status KubectlClusterClient::CheckNamespace(std::string_view namespaceName) {
-  return cluster::KubectlCheckNamespace(namespaceName);
+  return cluster::KubectlCheckNamespace(connection_, namespaceName);
 }
 
 Result<std::vector<std::string>> KubectlClusterClient::GetDeploymentNames(std::string_view namespaceName) {
-  return cluster::KubectlGetDeploymentNames(namespaceName);
+  return cluster::KubectlGetDeploymentNames(connection_, namespaceName);
 }
 
 Result<std::vector<std::string>> KubectlClusterClient::GetResourceNames(std::string_view kind,
                                                                         std::string_view namespaceName,
                                                                         std::string_view ownerApiVersion,
                                                                         std::string_view ownerKind) {
-  return cluster::KubectlGetResourceNames(kind, namespaceName, ownerApiVersion, ownerKind);
+  return cluster::KubectlGetResourceNames(connection_, kind, namespaceName, ownerApiVersion, ownerKind);
 }
 
 Status KubectlClusterClient::DeleteResource(std::string_view kind, std::string_view namespaceName,
                                             std::string_view name, std::string_view dryRun) {
-  return cluster::KubectlDeleteResource(kind, namespaceName, name, dryRun);
+  return cluster::KubectlDeleteResource(connection_, kind, namespaceName, name, dryRun);
 }
 
-Status KubectlClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
-  return cluster::KubectlCheckReady(namespaceName, format);
+cluster::Readiness KubectlClusterClient::ReadyReport(std::string_view namespaceName,
+                                                     std::string_view format) {
+  return cluster::KubectlCheckReady(connection_, namespaceName, format);
 }
-Status KubectlClusterClient::CheckReadyController() {
-  return cluster::CheckReadyController();
+cluster::Readiness KubectlClusterClient::CheckReadyController() {
+  return cluster::CheckReadyController(connection_);
 }
-Status KubectlClusterClient::CheckReadyDatastore(std::string_view namespaceName) {
-  return cluster::CheckReadyDatastore(namespaceName);
+cluster::Readiness KubectlClusterClient::CheckReadyDatastore(std::string_view namespaceName) {
+  return cluster::CheckReadyDatastore(connection_, namespaceName);
 }
-Status KubectlClusterClient::CheckReadyTelemetry(std::string_view namespaceName) {
-  return cluster::CheckReadyTelemetry(namespaceName);
+cluster::Readiness KubectlClusterClient::CheckReadyTelemetry(std::string_view namespaceName) {
+  return cluster::CheckReadyTelemetry(connection_, namespaceName);
 }
-Status KubectlClusterClient::CheckReadyRedis(std::string_view namespaceName) {
-  return cluster::CheckReadyRedis(namespaceName);
+cluster::Readiness KubectlClusterClient::CheckReadyRedis(std::string_view namespaceName) {
+  return cluster::CheckReadyRedis(connection_, namespaceName);
 }
-Status KubectlClusterClient::CheckReadyOrg(std::string_view namespaceName, std::string_view name) {
-  return cluster::CheckReadyOrg(namespaceName, name);
+cluster::Readiness KubectlClusterClient::CheckReadyOrg(std::string_view namespaceName,
+                                                       std::string_view name) {
+  return cluster::CheckReadyOrg(connection_, namespaceName, name);
 }
-Status KubectlClusterClient::CheckReadyEnv(std::string_view namespaceName, std::string_view name) {
-  return cluster::CheckReadyEnv(namespaceName, name);
+cluster::Readiness KubectlClusterClient::CheckReadyEnv(std::string_view namespaceName,
+                                                       std::string_view name) {
+  return cluster::CheckReadyEnv(connection_, namespaceName, name);
 }
 
 }  // namespace zorvan::operations

@@ -4,6 +4,7 @@
 // works through, so that a flow runs the same under the command line and
 // under a test.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,22 @@ struct DeleteOptions : LoadOptions {
 struct CheckReadyOptions : LoadOptions {
   // "junit" asks for the report; empty for the plain check.
   std::string format;
+  // How long WaitUntilReady checks again; zero or less checks once.
+  std::chrono::nanoseconds wait{0};
 };
+
+// Time as the waiting flows see it, so that a test can run them without
+// waiting.
+struct Clock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Sleeps, unless a termination signal comes first; fails then.
+  std::function<Status(std::chrono::nanoseconds)> sleep;
+  // Fails once a termination signal has come.
+  std::function<Status()> stopped;
+};
+
+// The steady clock, sleeping until SIGINT or SIGTERM at the latest.
+const Clock& SystemClock();
 
 struct DiagnosticOptions : LoadOptions {
   std::string dryRun;
@@ -89,6 +105,9 @@ Status Delete(const DeleteOptions& options, const Services& services);
 inline constexpr int kChangesFound = 1;
 Status Diff(const DiffOptions& options, const Services& services);
 Status CheckReady(const CheckReadyOptions& options, const Services& services);
+// CheckReady again and again until everything is ready or options.wait is
+// over, saying on standard error what it waits for each time that changes.
+Status WaitUntilReady(const CheckReadyOptions& options, const Services& services, const Clock& clock);
 Status DiagnosticApply(const DiagnosticOptions& options, const Services& services);
 // Never prints the rendered set.
 Status DiagnosticDelete(const DiagnosticOptions& options, const Services& services);

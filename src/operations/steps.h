@@ -27,6 +27,10 @@ bool IsClientSideDryRun(std::string_view dryRun);
 // Turns the debug log on when the options ask for it.
 void SwitchDebug(bool debug);
 
+// The components in the order they come up, from the controller to the last
+// environment; the first that is not running ends the check.
+cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg);
+
 // Succeeds when cert-manager's custom resources are installed.
 Status ValidatePreInit(ClusterClient& client);
 // Succeeds when cert-manager and the Zorvan operators are installed.

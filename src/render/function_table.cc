@@ -150,7 +150,7 @@ text_template::Result<Value> SelfSignedCAAndCertFunction(std::string_view common
 
 }  // namespace
 
-text_template::FuncMap BuildFunctionTable() {
+text_template::FuncMap BuildFunctionTable(const cluster::Connection& connection) {
   text_template::FuncMap table;
   table.Add("add", AddFunction());
   table.Add("makeBoolMap", MakeBoolMapFunction());
@@ -238,8 +238,8 @@ text_template::FuncMap BuildFunctionTable() {
   table.Add("validateVersion",
             MakeFunction([](std::string_view label) { return ForEngine(validateVersion(label)); }));
   table.Add("getDiagnosticConfig", ConfigTextFunction(getDiagnosticConfig));
-  table.Add("OrlanInstalled", NoArgumentFunction([]() -> text_template::Result<Value> {
-              Result<bool> installed = cluster::OrlanInstalled();
+  table.Add("OrlanInstalled", NoArgumentFunction([connection]() -> text_template::Result<Value> {
+              Result<bool> installed = cluster::OrlanInstalled(connection);
               if (!installed) return text_template::Error(installed.error().message());
               return Value::Bool(*installed);
             }));

@@ -18,9 +18,9 @@ std::string_view BaseName(std::string_view path) {
 }
 
 Status RenderInto(text_template::Output& out, std::string_view path, const config::Config& config,
-                  std::string_view base_directory) {
+                  std::string_view base_directory, const cluster::Connection& connection) {
   // A fresh table per file: functions may keep nothing from one file to the next.
-  const text_template::FuncMap functions = BuildFunctionTable();
+  const text_template::FuncMap functions = BuildFunctionTable(connection);
   Result<std::string> text = ReadWholeFile(ResolvePath(path, base_directory));
   if (!text) return text.error();
   auto parsed = text_template::Template::ParseOwned(std::string(BaseName(path)), std::move(*text), functions);
@@ -33,9 +33,9 @@ Status RenderInto(text_template::Output& out, std::string_view path, const confi
 }  // namespace
 
 Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory) {
+                      std::string_view base_directory, const cluster::Connection& connection) {
   text_template::Output output;
-  Status rendered = RenderInto(output, path, config, base_directory);
+  Status rendered = RenderInto(output, path, config, base_directory, connection);
   output.AppendTo(out);
   return rendered;
 }
@@ -43,7 +43,8 @@ Status renderTemplate(std::string& out, std::string_view path, const config::Con
 Result<text_template::Output> BuildManifest(std::string_view directory,
                                             const std::vector<std::string>& include,
                                             const std::vector<std::string>& exclude,
-                                            const config::Config& config, std::string_view base_directory) {
+                                            const config::Config& config, std::string_view base_directory,
+                                            const cluster::Connection& connection) {
   Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
   if (!paths) return paths.error().Wrap("unable to load template files: ");
   text_template::Output output;
@@ -53,7 +54,7 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
     log::Debug("Processing template file: ", path);
     if (!first) output.Append(kSeparator);
     first = false;
-    Status rendered = RenderInto(output, path, config, base_directory);
+    Status rendered = RenderInto(output, path, config, base_directory, connection);
     if (!rendered) return rendered.error().Wrap("unable to render template " + path + ": ");
   }
   output.Append('\n');
@@ -62,8 +63,9 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
 
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory) {
-  Result<text_template::Output> output = BuildManifest(directory, include, exclude, config, base_directory);
+                                 std::string_view base_directory, const cluster::Connection& connection) {
+  Result<text_template::Output> output =
+      BuildManifest(directory, include, exclude, config, base_directory, connection);
   if (!output) return output.error();
   std::string stream;
   output->AppendTo(stream);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cluster/connection.h"
 #include "config/config.h"
 #include "result/result.h"
 #include "template/output.h"
@@ -16,17 +17,19 @@ namespace zorvan::render {
 // working directory when it is empty; paths in messages stay relative.
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory = {});
+                                 std::string_view base_directory = {},
+                                 const cluster::Connection& connection = {});
 
 // The same stream in pieces, to be written without being joined first.
 Result<text_template::Output> BuildManifest(std::string_view directory,
                                             const std::vector<std::string>& include,
                                             const std::vector<std::string>& exclude,
                                             const config::Config& config,
-                                            std::string_view base_directory = {});
+                                            std::string_view base_directory = {},
+                                            const cluster::Connection& connection = {});
 
 // Parses the template file at path and appends its output for config to out.
 Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory = {});
+                      std::string_view base_directory = {}, const cluster::Connection& connection = {});
 
 }  // namespace zorvan::render

@@ -16,9 +16,10 @@ constexpr std::string_view kDiagnosticDirectory = "plugins/diagnostic";
 Result<text_template::Output> BuildSetManifest(std::string_view directory,
                                                const std::vector<std::string>& include,
                                                const std::vector<std::string>& exclude,
-                                               const config::Config& config,
-                                               std::string_view base_directory) {
-  Result<text_template::Output> stream = BuildManifest(directory, include, exclude, config, base_directory);
+                                               const config::Config& config, std::string_view base_directory,
+                                               const cluster::Connection& connection) {
+  Result<text_template::Output> stream =
+      BuildManifest(directory, include, exclude, config, base_directory, connection);
   if (!stream) return stream.error().Wrap("unable to build k8s yaml config: ");
   return stream;
 }
@@ -32,8 +33,8 @@ Result<std::string> Joined(Result<text_template::Output> manifest) {
 
 Result<std::string> BuildSet(std::string_view directory, const std::vector<std::string>& include,
                              const std::vector<std::string>& exclude, const config::Config& config,
-                             std::string_view base_directory) {
-  return Joined(BuildSetManifest(directory, include, exclude, config, base_directory));
+                             std::string_view base_directory, const cluster::Connection& connection) {
+  return Joined(BuildSetManifest(directory, include, exclude, config, base_directory, connection));
 }
 
 // Whether the text's first line that is neither blank nor a comment is a
@@ -64,30 +65,34 @@ std::string JoinManifestStreams(std::string first, std::string_view second) {
 }
 
 Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
-                                   std::string_view base_directory) {
-  return BuildSet(kOperatorsDirectory, include, {}, config, base_directory);
+                                   std::string_view base_directory, const cluster::Connection& connection) {
+  return BuildSet(kOperatorsDirectory, include, {}, config, base_directory, connection);
 }
 
 Result<std::string> GetInitYaml(const std::vector<std::string>& include,
                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                std::string_view base_directory) {
-  Result<std::string> operators = BuildSet(kOperatorsDirectory, include, exclude, config, base_directory);
+                                std::string_view base_directory, const cluster::Connection& connection) {
+  Result<std::string> operators =
+      BuildSet(kOperatorsDirectory, include, exclude, config, base_directory, connection);
   if (!operators) return operators;
-  Result<std::string> istiod = BuildSet(kIstiodDirectory, include, exclude, config, base_directory);
+  Result<std::string> istiod =
+      BuildSet(kIstiodDirectory, include, exclude, config, base_directory, connection);
   if (!istiod) return istiod;
   return JoinManifestStreams(std::move(*operators), *istiod);
 }
 
 Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
-                                    std::string_view base_directory) {
-  return BuildSet(kComponentsDirectory, include, exclude, config, base_directory);
+                                    std::string_view base_directory, const cluster::Connection& connection) {
+  return BuildSet(kComponentsDirectory, include, exclude, config, base_directory, connection);
 }
 
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
-                                                    config::Config& config, std::string_view base_directory) {
+                                                    config::Config& config, std::string_view base_directory,
+                                                    const cluster::Connection& connection) {
   if (!selection.settings.empty()) {
-    return BuildSetManifest(kComponentsDirectory, {selection.settings}, {}, config, base_directory);
+    return BuildSetManifest(kComponentsDirectory, {selection.settings}, {}, config, base_directory,
+                            connection);
   }
   const std::string_view env_name = selection.env;
   std::vector<std::string> include;
@@ -110,20 +115,23 @@ Result<text_template::Output> GetComponentsManifest(const ComponentSelection& se
   if (selection.telemetry) include.emplace_back("zorvan-telemetries");
   if (selection.redis) include.emplace_back("zorvan-redis");
   return BuildSetManifest(kComponentsDirectory, include, {"init", "peerauthentication"}, config,
-                          base_directory);
+                          base_directory, connection);
 }
 
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
-                                      std::string_view base_directory) {
-  return Joined(GetComponentsManifest(selection, config, base_directory));
+                                      std::string_view base_directory,
+                                      const cluster::Connection& connection) {
+  return Joined(GetComponentsManifest(selection, config, base_directory, connection));
 }
 
-Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory) {
-  return BuildSet(kOpenShiftDirectory, {}, {}, config, base_directory);
+Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory,
+                                     const cluster::Connection& connection) {
+  return BuildSet(kOpenShiftDirectory, {}, {}, config, base_directory, connection);
 }
 
-Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory) {
-  return BuildSet(kDiagnosticDirectory, {}, {}, config, base_directory);
+Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory,
+                                      const cluster::Connection& connection) {
+  return BuildSet(kDiagnosticDirectory, {}, {}, config, base_directory, connection);
 }
 
 }  // namespace zorvan::render

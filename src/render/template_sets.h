@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cluster/connection.h"
 #include "config/config.h"
 #include "result/result.h"
 #include "template/output.h"
@@ -15,16 +16,19 @@ namespace zorvan::render {
 // (the working directory when empty).
 
 Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
-                                   std::string_view base_directory = {});
+                                   std::string_view base_directory = {},
+                                   const cluster::Connection& connection = {});
 
 // Operators, then istiod, with the same lists.
 Result<std::string> GetInitYaml(const std::vector<std::string>& include,
                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                std::string_view base_directory = {});
+                                std::string_view base_directory = {},
+                                const cluster::Connection& connection = {});
 
 Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
-                                    std::string_view base_directory = {});
+                                    std::string_view base_directory = {},
+                                    const cluster::Connection& connection = {});
 
 // Which runtime components apply and delete work on: the settings group
 // when one is named, else the switches decide (everything when none is on).
@@ -41,11 +45,14 @@ struct ComponentSelection {
 // The chosen components. With an environment named (and not allEnvs),
 // config.Environments is narrowed in place to that environment.
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
-                                      std::string_view base_directory = {});
+                                      std::string_view base_directory = {},
+                                      const cluster::Connection& connection = {});
 
-Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory = {});
+Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory = {},
+                                     const cluster::Connection& connection = {});
 
-Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory = {});
+Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory = {},
+                                      const cluster::Connection& connection = {});
 
 // Two manifest streams as one. A separator line is put between them when the
 // first holds documents and the second does not begin with one of its own,
@@ -54,7 +61,8 @@ Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_
 // them first: it may be far larger than anything else held.
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
                                                     config::Config& config,
-                                                    std::string_view base_directory = {});
+                                                    std::string_view base_directory = {},
+                                                    const cluster::Connection& connection = {});
 
 std::string JoinManifestStreams(std::string first, std::string_view second);
 

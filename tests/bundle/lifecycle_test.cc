@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -260,6 +261,37 @@ TEST(DiagnosticLifecycleTest, InstallsAndRemovesTheCollector) {
   EXPECT_THAT(session.Names("namespaces"), Not(Contains("namespace/zorvan-diagnostic")));
   EXPECT_THAT(session.Names("clusterroles"), IsEmpty());
   EXPECT_THAT(session.Names("clusterrolebindings"), IsEmpty());
+}
+
+// The demo cluster is the one context "zorvan-demo" of any configuration
+// file: named, it installs as the current one would; another context or a
+// missing file fails as kubectl does, before anything is sent.
+TEST(ClusterSelectionLifecycleTest, InstallsOnTheNamedContextOnly) {
+  DemoSession session;
+  const Status started = session.Start({});
+  ASSERT_TRUE(started) << started.error().message();
+  const std::string config = (session.scratch() / "kube-config").string();
+  std::ofstream(config) << "apiVersion: v1\nkind: Config\n";
+  const std::vector<std::string> chosen = {"--context=zorvan-demo", "--kubeconfig=" + config};
+
+  for (std::vector<std::string> words : {std::vector<std::string>{"init"}, std::vector<std::string>{"apply"},
+                                         std::vector<std::string>{"check-ready", "--wait", "1m"}}) {
+    words.insert(words.end(), chosen.begin(), chosen.end());
+    ExpectSucceeded(session.Zorvanctl(words), {});
+  }
+  EXPECT_THAT(session.Names("zorvanenvironments", "zorvan"), Not(IsEmpty()));
+  ASSERT_TRUE(session.TakeJournal());
+
+  e2e::ProgramRun other = session.Zorvanctl({"apply", "--context=prod-east"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr("Error in configuration: context was not found for specified context: "
+                                   "prod-east\n"));
+  other = session.Zorvanctl({"delete", "--kubeconfig=missing-config"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr("\nerror: stat missing-config: no such file or directory\nError: "));
+  const Result<std::vector<demo::JournalEntry>> sent = session.TakeJournal();
+  ASSERT_TRUE(sent);
+  EXPECT_THAT(*sent, IsEmpty());
 }
 
 }  // namespace

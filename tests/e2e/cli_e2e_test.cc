@@ -18,13 +18,15 @@ ProgramRun Zorvanctl(const std::vector<std::string>& words) {
 
 const std::string kGlobalFlags =
     R"(      --all-envs                      all environments under the given org from the override config file
+      --context string                The name of the kubeconfig context to use
       --datastore                     apply configuration for cassandra
       --dry-run string                --dry-run=true/false (pre 1.18.x kubectl) or none/client/server
       --env string                    Zorvan environment name. This flag will apply configuration to env scope components like zorvan-runtime, zorvan-synchronizer and zorvan-ridu
   -f, --file-override-config string   file to load overrides yaml output (./overrides.yaml is default) (default "overrides.yaml")
 )";
 const std::string kGlobalFlagsAfterHelp =
-    R"(      --org string                    This flag will apply configuration to org scope components like zorvan-connect-agent, zorvan-zezu and zorvan-watcher
+    R"(      --kubeconfig string             Path to the kubeconfig file to use for CLI requests.
+      --org string                    This flag will apply configuration to org scope components like zorvan-connect-agent, zorvan-zezu and zorvan-watcher
       --print-yaml                    print the yaml configuration to std out
       --redis                         apply configuration for redis components
   -s, --settings virtualhosts         settings for components. Currently only virtualhosts for runtime is supported
@@ -151,7 +153,10 @@ TEST(CliTest, HiddenAndSubCommandHelp) {
   ProgramRun run = Zorvanctl({"check-ready", "--help"});
   EXPECT_THAT(run.out,
               StartsWith("Check the readiness status of Zorvan Mivra\n\nUsage:\n"
-                         "  zorvanctl check-ready [flags]\n\nFlags:\n  -h, --help   help for check-ready\n\n"
+                         "  zorvanctl check-ready [flags]\n\nFlags:\n"
+                         "  -h, --help            help for check-ready\n"
+                         "      --wait duration   wait until every component is ready, checking again for at "
+                         "most this long (e.g. 90s, 10m, 1h30m); 0 checks once\n\n"
                          "Global Flags:\n"));
   EXPECT_THAT(run.out, testing::Not(HasSubstr("--format")));
 

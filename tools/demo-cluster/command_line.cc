@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "gotext/parse_duration.h"
+
 namespace zorvan::demo {
 namespace {
 
@@ -16,10 +18,9 @@ bool TakesValue(std::string_view name) {
 
 bool Ignored(std::string_view name) {
   static const std::vector<std::string_view> names = {
-      "-v",          "--v",          "--validate",      "--wait",
-      "--context",   "--kubeconfig", "--field-manager", "--request-timeout",
-      "--overwrite", "--cascade",    "--force",         "--grace-period",
-      "--client",    "-l",           "--selector"};
+      "-v",          "--v",       "--validate", "--wait",         "--field-manager", "--request-timeout",
+      "--overwrite", "--cascade", "--force",    "--grace-period", "--client",        "-l",
+      "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -74,34 +75,6 @@ bool KnownCondition(std::string_view condition) {
 }
 
 }  // namespace
-
-std::optional<std::string> DurationProblem(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
-  std::string_view rest = text;
-  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) rest.remove_prefix(1);
-  if (rest == "0") return std::nullopt;
-  if (rest.empty()) return "time: invalid duration " + quoted;
-  static const std::vector<std::string_view> units = {"ns", "us", "µs", "μs", "ms", "s", "m", "h"};
-  while (!rest.empty()) {
-    size_t digits = 0;
-    while (digits < rest.size() &&
-           (std::isdigit(static_cast<unsigned char>(rest[digits])) || rest[digits] == '.'))
-      ++digits;
-    if (digits == 0 || rest.substr(0, digits) == ".") return "time: invalid duration " + quoted;
-    rest.remove_prefix(digits);
-    size_t unit_length = 0;
-    while (unit_length < rest.size() && rest[unit_length] != '.' &&
-           !std::isdigit(static_cast<unsigned char>(rest[unit_length])))
-      ++unit_length;
-    if (unit_length == 0) return "time: missing unit in duration " + quoted;
-    const std::string_view unit = rest.substr(0, unit_length);
-    if (std::find(units.begin(), units.end(), unit) == units.end()) {
-      return "time: unknown unit \"" + std::string(unit) + "\" in duration " + quoted;
-    }
-    rest.remove_prefix(unit_length);
-  }
-  return std::nullopt;
-}
 
 Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::string_view role) {
   Invocation invocation;
@@ -172,9 +145,13 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
       flag_bool(force_conflicts);
     } else if (name == "--ignore-not-found") {
       flag_bool(invocation.ignore_not_found);
+    } else if (name == "--context") {
+      invocation.context = value.value_or("");
+    } else if (name == "--kubeconfig") {
+      invocation.kubeconfig = value.value_or("");
     } else if (name == "--timeout") {
-      if (std::optional<std::string> problem = DurationProblem(value.value_or("")); problem) {
-        refuse("invalid argument \"" + value.value_or("") + "\" for \"--timeout\" flag: " + *problem);
+      if (const gotext::ParsedDuration timeout = gotext::ParseDuration(value.value_or("")); !timeout.ok()) {
+        refuse("invalid argument \"" + value.value_or("") + "\" for \"--timeout\" flag: " + timeout.error);
       }
     } else if (name == "--for") {
       wait_for = value.value_or("");

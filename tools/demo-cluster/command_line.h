@@ -22,15 +22,13 @@ struct Invocation {
   std::string dry_run;  // "", "client" or "server"
   bool server_side = false;
   bool ignore_not_found = false;
-  std::string wait_for;  // the condition of wait --for
+  std::string wait_for;    // the condition of wait --for
+  std::string context;     // --context; empty for the current one
+  std::string kubeconfig;  // --kubeconfig; empty for the usual one
 };
 
 // Fails with the whole text the real client writes on standard error (one
 // or two lines, without the last line feed); its exit status is then 1.
 Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::string_view role = "kubectl");
-
-// Whether a text parses as a Go duration ("3m", "300s", "1h30m", "0"); when
-// not, why, in the words of Go's parser.
-std::optional<std::string> DurationProblem(std::string_view text);
 
 }  // namespace zorvan::demo

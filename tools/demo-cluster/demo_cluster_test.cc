@@ -104,6 +104,40 @@ TEST_F(DemoClusterTest, FreshClusterHasCertManager) {
   EXPECT_EQ(Run("config current-context").out, "zorvan-demo\n");
 }
 
+// The one context answers; another, or a configuration file that is not
+// there, fails as the real client fails.
+TEST_F(DemoClusterTest, KnowsOnlyItsOwnContext) {
+  std::ofstream(scratch_ / "kube-config") << "apiVersion: v1\n";
+  const Answer own = Run("--context=zorvan-demo --kubeconfig=kube-config get ns cert-manager -o name");
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(own.out, "namespace/cert-manager\n");
+  EXPECT_EQ(Run("--context= get ns cert-manager -o name").out, "namespace/cert-manager\n");
+
+  struct Case {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"--context=prod get ns",
+       "Error in configuration: context was not found for specified context: prod\n"},
+      {"--context=prod delete ns x",
+       "Error in configuration: context was not found for specified context: prod\n"},
+      {"--context=prod apply -f -", "error: context \"prod\" does not exist\n"},
+      {"--context=prod wait ns/x --for=delete", "error: context \"prod\" does not exist\n"},
+      {"--kubeconfig=missing get ns", "error: stat missing: no such file or directory\n"},
+      {"--kubeconfig=missing --context=zorvan-demo apply -f -",
+       "error: stat missing: no such file or directory\n"},
+      {"--kubeconfig=missing config current-context", "error: current-context is not set\n"},
+  };
+  for (const Case& c : cases) {
+    const Answer refused = Run(c.args);
+    EXPECT_EQ(refused.status, 1) << c.args;
+    EXPECT_EQ(refused.err, c.err) << c.args;
+    EXPECT_EQ(refused.out, "") << c.args;
+  }
+  // The context a file names as current is its answer whatever --context says.
+  EXPECT_EQ(Run("--context=prod config current-context").out, "zorvan-demo\n");
+}
+
 TEST_F(DemoClusterTest, AppliesGetsAndDeletesCustomResources) {
   const std::string stream = std::string(kNamespace) + "---\n" + kDefinition + "---\n" + kRoute;
   Answer applied = Run("apply -v=0 --timeout=3m -f -", stream);

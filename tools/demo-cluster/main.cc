@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ constexpr std::string_view kUsage =
     "  get KIND [NAME] [-n NS] [-o json|name|jsonpath=...] [--ignore-not-found]\n"
     "  wait KIND/NAME [-n NS] [--for=...]\n"
     "  diff -f - [--server-side [--force-conflicts]]\n"
-    "  config current-context\n";
+    "  config current-context\n"
+    "Each accepts --context=zorvan-demo (the one context) and --kubeconfig=FILE.\n";
+
+constexpr std::string_view kContextName = "zorvan-demo";
 
 std::string ReadInput(const std::string& file) {
   std::ostringstream text;
@@ -67,6 +71,28 @@ zorvan::Result<std::string> ReceiveStream(const std::string& role, const std::ve
   return stream;
 }
 
+// The demo cluster is the one context, "zorvan-demo", of whatever
+// configuration file is named; the real client's answers to a file that is
+// missing or a context it does not hold, which differ by verb.
+std::optional<int> RefuseOtherClusters(const Invocation& invocation) {
+  const std::string& verb = invocation.words.front();
+  const bool asks_current_context = verb == "config";
+  std::error_code missing;
+  if (!invocation.kubeconfig.empty() && !std::filesystem::exists(invocation.kubeconfig, missing)) {
+    if (asks_current_context) return Fail("current-context is not set");
+    return Fail("stat " + invocation.kubeconfig + ": no such file or directory");
+  }
+  if (invocation.context.empty() || invocation.context == kContextName || asks_current_context) {
+    return std::nullopt;
+  }
+  if (verb == "get" || verb == "delete") {
+    zorvan::log::WriteStderr(
+        "Error in configuration: context was not found for specified context: " + invocation.context + "\n");
+    return 1;
+  }
+  return Fail("context \"" + invocation.context + "\" does not exist");
+}
+
 int RunClient(const std::string& role, const std::vector<std::string>& args) {
   zorvan::Result<Invocation> invocation = ParseInvocation(args, role);
   if (!invocation) {
@@ -78,9 +104,10 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
     return 0;
   }
   const std::string& verb = invocation->words.front();
+  if (std::optional<int> refused = RefuseOtherClusters(*invocation); refused) return *refused;
   if (verb == "config") {
     if (invocation->words.size() == 2 && invocation->words[1] == "current-context") {
-      zorvan::log::WriteStdout("zorvan-demo\n");
+      zorvan::log::WriteStdout(std::string(kContextName) + "\n");
       return 0;
     }
     return Fail("the demo cluster only answers \"config current-context\"");

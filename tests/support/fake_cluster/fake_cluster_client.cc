@@ -23,6 +23,17 @@ Status FakeClusterClient::Record(const std::string& method, const std::string& d
   return Ok();
 }
 
+cluster::Readiness FakeClusterClient::Check(const std::string& method, const std::string& details) {
+  Status recorded = Record(method, details);
+  if (!recorded) return {recorded, {method, details, recorded.error().message()}};
+  auto answers = pending.find(method);
+  if (answers == pending.end() || answers->second.empty()) return {Ok(), {}};
+  cluster::Pending first = std::move(answers->second.front());
+  answers->second.pop_front();
+  return {Error("ready check failed: " + first.kind + " " + first.name + " is not running"),
+          std::move(first)};
+}
+
 Result<bool> FakeClusterClient::Detect(const std::string& method) {
   Status recorded = Record(method, "");
   if (!recorded) return recorded.error();
@@ -123,26 +134,29 @@ Status FakeClusterClient::DeleteResource(std::string_view kind, std::string_view
                                       std::string(name) + " dry-run=" + std::string(dryRun));
 }
 
-Status FakeClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
-  return Record("ReadyReport", std::string(namespaceName) + " " + std::string(format));
+cluster::Readiness FakeClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
+  const std::string details = std::string(namespaceName) + " " + std::string(format);
+  // The JUnit report carries what is not ready in the document it writes.
+  if (format == "junit") return {Record("ReadyReport", details), {}};
+  return Check("ReadyReport", details);
 }
-Status FakeClusterClient::CheckReadyController() {
-  return Record("CheckReadyController", "");
+cluster::Readiness FakeClusterClient::CheckReadyController() {
+  return Check("CheckReadyController", "");
 }
-Status FakeClusterClient::CheckReadyDatastore(std::string_view namespaceName) {
-  return Record("CheckReadyDatastore", std::string(namespaceName));
+cluster::Readiness FakeClusterClient::CheckReadyDatastore(std::string_view namespaceName) {
+  return Check("CheckReadyDatastore", std::string(namespaceName));
 }
-Status FakeClusterClient::CheckReadyTelemetry(std::string_view namespaceName) {
-  return Record("CheckReadyTelemetry", std::string(namespaceName));
+cluster::Readiness FakeClusterClient::CheckReadyTelemetry(std::string_view namespaceName) {
+  return Check("CheckReadyTelemetry", std::string(namespaceName));
 }
-Status FakeClusterClient::CheckReadyRedis(std::string_view namespaceName) {
-  return Record("CheckReadyRedis", std::string(namespaceName));
+cluster::Readiness FakeClusterClient::CheckReadyRedis(std::string_view namespaceName) {
+  return Check("CheckReadyRedis", std::string(namespaceName));
 }
-Status FakeClusterClient::CheckReadyOrg(std::string_view namespaceName, std::string_view name) {
-  return Record("CheckReadyOrg", std::string(namespaceName) + " " + std::string(name));
+cluster::Readiness FakeClusterClient::CheckReadyOrg(std::string_view namespaceName, std::string_view name) {
+  return Check("CheckReadyOrg", std::string(namespaceName) + " " + std::string(name));
 }
-Status FakeClusterClient::CheckReadyEnv(std::string_view namespaceName, std::string_view name) {
-  return Record("CheckReadyEnv", std::string(namespaceName) + " " + std::string(name));
+cluster::Readiness FakeClusterClient::CheckReadyEnv(std::string_view namespaceName, std::string_view name) {
+  return Check("CheckReadyEnv", std::string(namespaceName) + " " + std::string(name));
 }
 
 }  // namespace zorvan::testing

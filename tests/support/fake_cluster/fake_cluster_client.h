@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class FakeClusterClient final : public operations::ClusterClient {
                                            {"IsOpenShift", false}};
   // Failures by method name: the call records itself, then fails so.
   std::map<std::string, std::string> failures;
+  // What the readiness checks find not ready, by method name, one answer per
+  // call in turn; once they are used up (or without any) the check passes
+  // unless `failures` names it. The JUnit report never uses them.
+  std::map<std::string, std::deque<cluster::Pending>> pending;
   // Answers of GetResourceNames by kind, and of GetDeploymentNames.
   std::map<std::string, std::vector<std::string>> resourceNames;
   std::vector<std::string> deploymentNames;
@@ -56,18 +61,19 @@ class FakeClusterClient final : public operations::ClusterClient {
                                                     std::string_view ownerKind) override;
   Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
                         std::string_view dryRun) override;
-  Status ReadyReport(std::string_view namespaceName, std::string_view format) override;
-  Status CheckReadyController() override;
-  Status CheckReadyDatastore(std::string_view namespaceName) override;
-  Status CheckReadyTelemetry(std::string_view namespaceName) override;
-  Status CheckReadyRedis(std::string_view namespaceName) override;
-  Status CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
-  Status CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+  cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  cluster::Readiness CheckReadyController() override;
+  cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyRedis(std::string_view namespaceName) override;
+  cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
+  cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
 
  private:
   // Records the call; the failure set for the method, if any.
   Status Record(const std::string& method, const std::string& details);
   Result<bool> Detect(const std::string& method);
+  cluster::Readiness Check(const std::string& method, const std::string& details);
   Status Pipe(const std::string& method, cluster::ManifestPieces manifest, const std::string& details);
 };
 

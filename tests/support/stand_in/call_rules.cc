@@ -5,10 +5,11 @@
 //   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR [<TAB> SLEEP]
 //
 // The first rule whose PREFIX begins the call line and that has uses left
-// answers (TIMES 0: without limit); "\n", "\r", "\t" and "\\" in the texts are escapes.
-// With SLEEP, the call first writes its process id to $ZSTUB_DIR/sleeping,
-// sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds
-// silently.
+// answers (TIMES 0: without limit); the cluster-selection flags that lead
+// a call ("kubectl --context=X --kubeconfig=Y get ...") are recorded but not
+// matched, so the same rules answer with and without them; "\n", "\r", "\t" and "\\" in the texts are
+// escapes. With SLEEP, the call first writes its process id to $ZSTUB_DIR/sleeping, sleeps that many seconds
+// and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds silently.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stand_in_io.h"
@@ -45,14 +47,22 @@ void WriteCounter(const std::string& path, int value) {
   std::ofstream(path) << value;
 }
 
+bool SelectsCluster(std::string_view word) {
+  return word.starts_with("--context=") || word.starts_with("--kubeconfig=");
+}
+
 }  // namespace
 
 int RunByRules(const std::string& dir, const std::string& program, int argc, char** argv) {
   std::string line = program;
+  std::string matched = program;
   bool readsInput = false;
+  bool leading = true;
   for (int i = 1; i < argc; ++i) {
     line += " ";
     line += argv[i];
+    leading = leading && SelectsCluster(argv[i]);
+    if (!leading) matched.append(" ").append(argv[i]);
     if (std::string(argv[i]) == "-" && i > 1 && std::string(argv[i - 1]) == "-f") readsInput = true;
   }
   const int call = ReadCounter(dir + "/count") + 1;
@@ -67,7 +77,7 @@ int RunByRules(const std::string& dir, const std::string& program, int argc, cha
   std::string rule;
   for (int index = 0; std::getline(rules, rule); ++index) {
     const std::vector<std::string> fields = Split(rule, '\t');
-    if (fields.size() < 5 || line.rfind(fields[0], 0) != 0) continue;
+    if (fields.size() < 5 || matched.rfind(fields[0], 0) != 0) continue;
     const int times = std::atoi(fields[1].c_str());
     const std::string usedPath = dir + "/used." + std::to_string(index);
     const int used = ReadCounter(usedPath);

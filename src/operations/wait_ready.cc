@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <string>
+
+#include "cluster/signals.h"
+#include "operations/operations.h"
+#include "operations/steps.h"
+
+namespace zorvan::operations {
+namespace {
+
+using std::chrono::nanoseconds;
+using namespace std::chrono_literals;
+
+constexpr nanoseconds kFirstPause = 2s;
+constexpr nanoseconds kLongestPause = 15s;
+
+// The pod report polled without being written: any format but junit fails
+// while a pod is not ready.
+constexpr std::string_view kQuietFormat = "plain";
+
+cluster::Readiness Poll(ClusterClient& client, const config::Config& cfg, std::string_view format) {
+  if (format.empty()) return CheckComponents(client, cfg);
+  cluster::Readiness report = client.ReadyReport(cfg.Namespace, format == "junit" ? kQuietFormat : format);
+  if (!report.status) report.status = report.status.error().Wrap("ready check failed: ");
+  return report;
+}
+
+// One line, even where the reason quotes kubectl's lines.
+std::string WaitingLine(const cluster::Pending& pending) {
+  std::string line = "waiting for " + pending.kind;
+  if (!pending.name.empty()) line += " " + pending.name;
+  if (!pending.reason.empty()) line += " (" + pending.reason + ")";
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return line + "\n";
+}
+
+// Two, three, four and a half seconds and so on, never more than fifteen.
+nanoseconds NextPause(nanoseconds pause) {
+  return std::min(pause * 3 / 2, kLongestPause);
+}
+
+}  // namespace
+
+const Clock& SystemClock() {
+  static const Clock clock{[] { return std::chrono::steady_clock::now(); }, cluster::SleepUnlessSignalled,
+                           cluster::StopUnlessSignalled};
+  return clock;
+}
+
+Status WaitUntilReady(const CheckReadyOptions& options, const Services& services, const Clock& clock) {
+  SwitchDebug(options.debug);
+  auto cfg = LoadOverrides(options, services);
+  if (!cfg) return cfg.error();
+  Status validated = services.validatePlatform(*cfg, /*clientSideDryRun=*/false);
+  if (!validated) return validated;
+
+  const auto deadline = clock.now() + options.wait;
+  nanoseconds pause = kFirstPause;
+  std::string shown;
+  cluster::Readiness last = Poll(services.cluster, *cfg, options.format);
+  while (!last.status) {
+    if (Status stopped = clock.stopped(); !stopped) return stopped;
+    if (std::string line = WaitingLine(last.pending); line != shown) {
+      services.writeStderr(line);
+      shown = std::move(line);
+    }
+    const auto left = deadline - clock.now();
+    if (left <= nanoseconds::zero()) break;
+    if (Status slept = clock.sleep(std::min<nanoseconds>(pause, left)); !slept) return slept;
+    pause = NextPause(pause);
+    last = Poll(services.cluster, *cfg, options.format);
+  }
+
+  if (options.format == "junit") {
+    Status report = services.cluster.ReadyReport(cfg->Namespace, options.format).status;
+    if (!report) return report.error().Wrap("ready check failed: ");
+  }
+  if (!last.status) return last.status.error().Wrap("timed out waiting for readiness: ");
+  if (options.format.empty()) services.writeStderr("All containers are ready.\n");
+  return Ok();
+}
+
+}  // namespace zorvan::operations
