@@ -56,12 +56,12 @@ virtualhosts:
 
 TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
   auto root = NewRootCommand();
-  const Words commands = {"apply",      "check-ready", "completion", "delete",
-                          "diagnostic", "encode",      "init",       "version"};
+  const Words commands = {"apply", "check-ready", "completion", "delete", "diagnostic",
+                          "diff",  "encode",      "init",       "version"};
   Expect(*root, {
                     {{""}, commands},
                     {{}, commands},
-                    {{"d"}, {"delete", "diagnostic"}},
+                    {{"d"}, {"delete", "diagnostic", "diff"}},
                     {{"he"}, {}},
                     {{"__c"}, {}},
                     {{"help", ""}, commands},
@@ -84,22 +84,22 @@ TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
 
 TEST_F(CompletionTest, FlagsOfTheCommandReachedLocalAndGlobalButNotHiddenOrGiven) {
   auto root = NewRootCommand();
-  Expect(*root,
-         {
-             {{"apply", "--re"}, {"--redis", "--restore"}},
-             {{"delete", "--al"}, {"--all", "--all-envs"}},
-             {{"init", "--al"}, {"--all-envs"}},
-             // --format is hidden on check-ready.
-             {{"check-ready", "--f"}, {"--file-override-config"}},
-             {{"apply", "--datastore", "--d"}, {"--dry-run"}},
-             {{"apply", "-s", "virtualhosts", "--s"}, {}},
-             {{"apply", "-f"}, {"-f"}},
-             {{"version", "-"},
-              {"--all-envs", "--datastore", "--dry-run", "--env", "--file-override-config", "--help", "--org",
-               "--print-yaml", "--redis", "--settings", "--telemetry", "--v", "--verbose", "-f", "-h", "-s"}},
-             {{"apply", "--", "--e"}, {}},
-             {{"apply", "--unknown=", ""}, {}},
-         });
+  Expect(*root, {
+                    {{"apply", "--re"}, {"--redis", "--restore"}},
+                    {{"delete", "--al"}, {"--all", "--all-envs"}},
+                    {{"init", "--al"}, {"--all-envs"}},
+                    // --format is hidden on check-ready.
+                    {{"check-ready", "--f"}, {"--file-override-config"}},
+                    {{"apply", "--datastore", "--d"}, {"--dry-run"}},
+                    {{"apply", "-s", "virtualhosts", "--s"}, {}},
+                    {{"apply", "-f"}, {"-f"}},
+                    {{"version", "-"},
+                     {"--all-envs", "--context", "--datastore", "--dry-run", "--env",
+                      "--file-override-config", "--help", "--kubeconfig", "--org", "--print-yaml", "--redis",
+                      "--settings", "--telemetry", "--v", "--verbose", "-f", "-h", "-s"}},
+                    {{"apply", "--", "--e"}, {}},
+                    {{"apply", "--unknown=", ""}, {}},
+                });
 }
 
 TEST_F(CompletionTest, FlagValuesInEveryForm) {
@@ -140,12 +140,8 @@ TEST_F(CompletionTest, EnvironmentsComeFromOverridesYamlInTheWorkingDirectoryByD
   EXPECT_EQ(got.candidates, (Words{"prod", "dev", "perf"}));
 }
 
-TEST_F(CompletionTest, ClusterSelectionFlagsWhereverTheTreeDeclaresThem) {
+TEST_F(CompletionTest, ClusterSelectionFlags) {
   auto root = NewRootCommand();
-  std::string context;
-  std::string kubeconfig;
-  root->AddPersistentFlag(Flag("context", '\0', FlagType::kString, "", "context").Bind(&context));
-  root->AddPersistentFlag(Flag("kubeconfig", '\0', FlagType::kString, "", "kubeconfig").Bind(&kubeconfig));
   test_support::ScopedVariable home("HOME", "/home/op");
   Expect(*root,
          {
@@ -171,7 +167,7 @@ TEST_F(KubeContextNamesTest, OneNameALineOrNoneWhenKubectlFails) {
   EXPECT_EQ(KubeContextNames(""), (Words{"kind-dev", "prod"}));
   EXPECT_EQ(Args("kubectl"), (Words{"config", "get-contexts", "-o", "name"}));
   EXPECT_EQ(KubeContextNames("/a b/config"), (Words{"kind-dev", "prod"}));
-  EXPECT_EQ(Args("kubectl", 1), (Words{"config", "get-contexts", "-o", "name", "--kubeconfig=/a b/config"}));
+  EXPECT_EQ(Args("kubectl", 1), (Words{"--kubeconfig=/a b/config", "config", "get-contexts", "-o", "name"}));
   Script("kubectl", "out half\\n\nerr error: open /x: no such file or directory\\n\nexit 1\n");
   EXPECT_EQ(KubeContextNames("/x"), Words{});
   HidePrograms();

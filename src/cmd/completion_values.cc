@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "cluster/connection.h"
 #include "cluster/process.h"
 #include "config/decode.h"
 #include "config/file_system.h"
@@ -90,8 +91,9 @@ std::vector<std::string> EnvironmentNames(const std::string& overridesPath) {
 // kubectl's own error text would land on the terminal in the middle of the
 // line being typed, so a failure just gives no names.
 std::vector<std::string> KubeContextNames(const std::string& kubeconfig) {
-  std::vector<std::string> argv{"kubectl", "config", "get-contexts", "-o", "name"};
-  if (!kubeconfig.empty()) argv.push_back("--kubeconfig=" + kubeconfig);
+  std::vector<std::string> argv =
+      cluster::ClientCommand({.context = "", .kubeconfig = kubeconfig}, "kubectl");
+  argv.insert(argv.end(), {"config", "get-contexts", "-o", "name"});
   const cluster::CapturedRun run = cluster::RunCapturing(argv);
   if (run.outcome) return {};
   std::vector<std::string> names;

@@ -53,7 +53,7 @@ TEST(CompletionE2eTest, BashOffersCommandsFlagsAndValues) {
       {{"zorvanctl", "apply", "--env", ""}, elsewhere.path(), ""},
       {{"zorvanctl", ""},
        BUNDLE_DIR,
-       "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\nencode\ninit\nversion\n"},
+       "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n"},
       {{"zorvanctl", "diagnostic", ""}, BUNDLE_DIR, "apply\ndelete\n"},
       {{"zorvanctl", "completion", ""}, BUNDLE_DIR, "bash\nzsh\nfish\n"},
       {{"zorvanctl", "apply", "--d"}, BUNDLE_DIR, "--datastore\n--dry-run\n"},
@@ -171,7 +171,7 @@ TEST(CompletionE2eTest, CompletionRequestWritesOnlyCandidatesAndNeverFails) {
       {{"__complete", "apply", "-f", "missing.yaml", "--env", ""}, ":0\n"},
       {{"__complete", "--help"}, "--help\n:0\n"},
       {{"__complete", "apply", "--v=x", "--unknown", "-x", "--", ""}, ":0\n"},
-      {{"__complete"}, "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\nencode\ninit\nversion\n:0\n"},
+      {{"__complete"}, "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n:0\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(ZORVANCTL_PATH, c.words, scratch.path(), {"PATH=/nonexistent"});
