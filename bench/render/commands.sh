@@ -12,33 +12,7 @@ set -eu
 usage="usage: commands.sh zorvanctl demo-kubectl"
 zorvanctl=$(realpath "${1:?$usage}")
 demo_kubectl=$(realpath "${2:?$usage}")
-bundle=$(cd "$(dirname "$0")/../../bundle" && pwd)
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin"
-cat > "$scratch/bin/kubectl" <<SCRIPT
-#!/bin/sh
-if [ "\$1" = apply ] && [ -n "\${STREAM_ONLY:-}" ]; then exec cat > /dev/null; fi
-exec "$demo_kubectl" "\$@"
-SCRIPT
-chmod +x "$scratch/bin/kubectl"
-ln -s "$demo_kubectl" "$scratch/bin/oc"
-export ZORVAN_DEMO_CLUSTER="$scratch/cluster" PATH="$scratch/bin:$PATH"
-cp -r "$bundle" "$scratch/bundle"
-cd "$scratch/bundle"
-"$demo_kubectl" demo-init > /dev/null
-"$zorvanctl" init > /dev/null 2>&1
-
-now() { date +%s.%N; }
-# Runs zorvanctl with the stand-in reading the manifest; sets seconds and peak_kb.
-measure() {
-  start=$(now)
-  STREAM_ONLY=1 /usr/bin/time -f %M -o "$scratch/peak" "$zorvanctl" "$@" > /dev/null 2> "$scratch/err" ||
-    { cat "$scratch/err" >&2; exit 1; }
-  seconds=$(echo "$(now) - $start" | bc)
-  peak_kb=$(cat "$scratch/peak")
-}
+. "$(dirname "$0")/stand_in.sh"
 
 # A document of 1000-byte lines, repeated up to the size asked for.
 mkdir "$scratch/templates"
