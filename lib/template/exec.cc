@@ -1,6 +1,8 @@
 #include "exec.h"
 
+#include <array>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,6 +38,31 @@ const Param kStringParam{ParamType::Of(Kind::kString), false};
 struct Variable {
   std::string_view name;
   Value value;
+};
+
+// The arguments of one call: the usual few stay on the stack.
+class ArgList {
+ public:
+  void push_back(Value v) {
+    if (size_ < kInline) {
+      inline_[size_++] = std::move(v);
+      return;
+    }
+    if (heap_.empty())
+      heap_.assign(std::make_move_iterator(inline_.begin()), std::make_move_iterator(inline_.end()));
+    heap_.push_back(std::move(v));
+    ++size_;
+  }
+  std::span<const Value> view() const {
+    if (size_ <= kInline) return std::span<const Value>(inline_.data(), size_);
+    return heap_;
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  std::array<Value, kInline> inline_;
+  size_t size_ = 0;
+  std::vector<Value> heap_;
 };
 
 std::string_view BuiltinName(Builtin b) {
@@ -501,13 +528,13 @@ class Executor {
     At(node);
     if (node->builtin != Builtin::kNone) return EvalBuiltin(dot, node, cmd, args, final);
     const Function* f = node->function;
-    std::vector<Value> argv =
-        EvalCallArgs(dot, node->ident, f->params().size(), f->variadic(), args, final, [f](size_t i) {
-          return Param{f->params()[i], false};
-        });
+    ArgList argv;
+    EvalCallArgs(argv, dot, node->ident, f->params().size(), f->variadic(), args, final, [f](size_t i) {
+      return Param{f->params()[i], false};
+    });
     std::optional<Result<Value>> result;
     try {
-      result.emplace(f->Call(argv));
+      result.emplace(f->Call(argv.view()));
     } catch (const std::exception& e) {
       // Like a panic inside a Go template function.
       At(cmd);
@@ -523,8 +550,8 @@ class Executor {
   // Evaluates the arguments of a call and checks them against the
   // `count` parameters that param(i) describes.
   template <typename ParamAt>
-  std::vector<Value> EvalCallArgs(const Value& dot, std::string_view name, size_t count, bool variadic,
-                                  const std::vector<Node*>* all_args, const Value* final, ParamAt param) {
+  void EvalCallArgs(ArgList& argv, const Value& dot, std::string_view name, size_t count, bool variadic,
+                    const std::vector<Node*>* all_args, const Value* final, ParamAt param) {
     std::span<Node* const> args;
     if (all_args != nullptr) args = std::span<Node* const>(*all_args).subspan(1);
     size_t num_in = args.size() + (final != nullptr ? 1 : 0);
@@ -539,8 +566,6 @@ class Executor {
       Errorf("wrong number of args for " + std::string(name) + ": want " + std::to_string(count) + " got " +
              std::to_string(num_in));
     }
-    std::vector<Value> argv;
-    argv.reserve(num_in);
     size_t i = 0;
     for (; i < num_fixed && i < args.size(); ++i) {
       Param p = param(i);
@@ -555,7 +580,6 @@ class Executor {
       if (variadic && num_in - 1 < num_fixed) t = param(num_in - 1);
       argv.push_back(ValidateType(*final, &t));
     }
-    return argv;
   }
 
   Value EvalBuiltin(const Value& dot, const IdentifierNode* node, const Node* cmd,
@@ -578,10 +602,11 @@ class Executor {
       if (final != nullptr) v = ValidateType(*final, &kReflectParam);
       return v;
     }
-    std::vector<Value> argv = EvalCallArgs(dot, name, sig.params.size(), sig.variadic, args, final,
-                                           [&sig](size_t i) { return sig.params[i]; });
+    ArgList argv;
+    EvalCallArgs(argv, dot, name, sig.params.size(), sig.variadic, args, final,
+                 [&sig](size_t i) { return sig.params[i]; });
     try {
-      return CallBuiltin(node->builtin, argv);
+      return CallBuiltin(node->builtin, argv.view());
     } catch (const BuiltinFailure& failure) {
       At(cmd);
       Errorf("error calling " + std::string(name) + ": " + failure.message);
