@@ -1,6 +1,7 @@
 #include "exec.h"
 
 #include <array>
+#include <charconv>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -806,13 +807,27 @@ class Executor {
     }
     if (v.kind() == Kind::kFunc && !v.is_optional())
       Errorf("can't print " + n->String() + " of type " + TypeString(v));
+    if (!v.is_absent()) {
+      // The common kinds print as they are, an optional one as its target.
+      switch (v.kind()) {
+        case Kind::kString: out_.Append(v.as_string()); return;
+        case Kind::kBool:
+          out_.Append(v.as_bool() ? std::string_view("true") : std::string_view("false"));
+          return;
+        case Kind::kInt:
+        case Kind::kInt32:
+        case Kind::kInt64: {
+          char digits[24];
+          const auto end = std::to_chars(digits, digits + sizeof digits, v.as_int()).ptr;
+          out_.Append(std::string_view(digits, static_cast<size_t>(end - digits)));
+          return;
+        }
+        default: break;
+      }
+    }
     if (v.is_optional() && !v.is_absent()) {
       Value target[] = {v.Target()};
       Print(target);
-      return;
-    }
-    if (!v.is_optional() && v.kind() == Kind::kString) {
-      out_.Append(v.as_string());
       return;
     }
     Value one[] = {v};
