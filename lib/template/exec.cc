@@ -415,7 +415,7 @@ class Executor {
       if (args != nullptr) NotAFunction(*args, final);
       return value;
     }
-    return EvalFieldChain(dot, value, variable->ident, 1, variable->lookups, args, final);
+    return EvalFieldChain(dot, std::move(value), variable->ident, 1, variable->lookups, args, final);
   }
 
   Value EvalFieldChain(const Value& dot, Value receiver, const std::vector<std::string>& ident, size_t first,
@@ -491,6 +491,11 @@ class Executor {
         lookup.path = std::move(path);
       }
       if (has_args) Errorf(name + " has arguments but cannot be invoked as function");
+      if (lookup.path.size() == 1) {
+        Value field = type->Get(receiver.object(), lookup.path[0]);
+        if (receiver.owner() && !field.owner()) field = std::move(field).KeepAlive(receiver.owner());
+        return field;
+      }
       Value v = receiver;
       for (uint32_t index : lookup.path) {
         if (v.is_absent()) Errorf("nil pointer evaluating " + TypeString(v) + "." + name);

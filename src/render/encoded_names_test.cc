@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render/encoded_name_memo.h"
-
 namespace zorvan::render {
 namespace {
 
@@ -39,17 +37,6 @@ TEST(EncodedNamesTest, EnvironmentScopeHashesJoinedNames) {
 TEST(EncodedNamesTest, ShortShaIsSevenHexDigits) {
   EXPECT_EQ(shortSha("abc"), "ba7816b");
   EXPECT_EQ(shortSha("abc:def"), "ec59528");
-}
-
-TEST(EncodedNamesTest, RememberedNamesMatchComputedOnes) {
-  // Pairs whose joined texts are equal must still get their own names.
-  const std::pair<std::string, std::string> pairs[] = {
-      {"a:b", "c"}, {"a", "b:c"}, {"abc", "def"}, {"abc", "def"}, {"", ""}, {std::string("a\0b", 3), "c"},
-  };
-  for (const auto& [org, env] : pairs) {
-    EXPECT_EQ(RememberedEnvScopeEncodedName(org, env).as_string(), EnvScopeEncodedName(org, env)) << org;
-    EXPECT_EQ(RememberedOrgScopeEncodedName(org).as_string(), OrgScopeEncodedName(org)) << org;
-  }
 }
 
 }  // namespace

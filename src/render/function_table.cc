@@ -11,7 +11,7 @@
 #include "render/cert_values.h"
 #include "render/config_values.h"
 #include "render/diagnostic_config.h"
-#include "render/encoded_name_memo.h"
+#include "render/encoded_names.h"
 #include "render/general_functions.h"
 #include "render/proxy_url.h"
 #include "render/self_signed_cert.h"
@@ -229,9 +229,9 @@ text_template::FuncMap BuildFunctionTable() {
               return ForEngine(istioTLSProtocolVersion(version));
             }));
   table.Add("OrgScopeEncodedName",
-            MakeFunction([](std::string_view org) { return RememberedOrgScopeEncodedName(org); }));
+            MakeFunction([](std::string_view org) { return OrgScopeEncodedName(org); }));
   table.Add("EnvScopeEncodedName", MakeFunction([](std::string_view org, std::string_view env) {
-              return RememberedEnvScopeEncodedName(org, env);
+              return EnvScopeEncodedName(org, env);
             }));
   table.Add("validateInstanceID",
             MakeFunction([](std::string_view id) { return ForEngine(validateInstanceID(id)); }));
