@@ -42,17 +42,9 @@ overrides_for() {
     { print }' overrides.yaml
 }
 echo "growth (apply --all-envs):"
-echo "  N      seconds  peak MB  ms per env  KB per env"
-previous_n=0
+growth_header
 for n in ${GROWTH_SIZES:-500 2000 8000 32000}; do
   overrides_for "$n" > "$scratch/overrides-$n.yaml"
   measure apply --all-envs -f "$scratch/overrides-$n.yaml"
-  if [ "$previous_n" -gt 0 ]; then
-    per_ms=$(echo "scale=3; ($seconds - $previous_seconds) * 1000 / ($n - $previous_n)" | bc)
-    per_kb=$(echo "scale=2; ($peak_kb - $previous_kb) / ($n - $previous_n)" | bc)
-  else
-    per_ms=-; per_kb=-
-  fi
-  printf '  %-6s %-8s %-8s %-11s %s\n' "$n" "$seconds" "$((peak_kb / 1024))" "$per_ms" "$per_kb"
-  previous_n=$n previous_seconds=$seconds previous_kb=$peak_kb
+  growth_row "$n"
 done

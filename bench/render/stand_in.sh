@@ -31,3 +31,21 @@ measure() {
   seconds=$(echo "$(now) - $start" | bc)
   peak_kb=$(cat "$scratch/peak")
 }
+
+# Prints the header of a growth table; growth_row N then prints the figures
+# of the last measure at N and the cost of each environment added since the
+# previous row.
+growth_header() {
+  echo "  N      seconds  peak MB  ms per env  KB per env"
+  previous_n=0
+}
+growth_row() {
+  if [ "$previous_n" -gt 0 ]; then
+    per_ms=$(echo "scale=3; ($seconds - $previous_seconds) * 1000 / ($1 - $previous_n)" | bc)
+    per_kb=$(echo "scale=2; ($peak_kb - $previous_kb) / ($1 - $previous_n)" | bc)
+  else
+    per_ms=-; per_kb=-
+  fi
+  printf '  %-6s %-8s %-8s %-11s %s\n' "$1" "$seconds" "$((peak_kb / 1024))" "$per_ms" "$per_kb"
+  previous_n=$1 previous_seconds=$seconds previous_kb=$peak_kb
+}
