@@ -166,11 +166,12 @@ class Executor {
   void At(const Node* n) { node_ = n; }
 
   // ----- variables -----
-  Value VarValue(std::string_view name) {
+  const Value& VarRef(std::string_view name) {
     for (size_t i = vars_.size(); i-- > 0;)
       if (vars_[i].name == name) return vars_[i].value;
     Errorf("undefined variable: " + std::string(name));
   }
+  Value VarValue(std::string_view name) { return VarRef(name); }
   void SetVar(std::string_view name, const Value& v) {
     for (size_t i = vars_.size(); i-- > 0;) {
       if (vars_[i].name == name) {
@@ -410,23 +411,25 @@ class Executor {
   Value EvalVariableNode(const Value& dot, const VariableNode* variable, const std::vector<Node*>* args,
                          const Value* final) {
     At(variable);
-    Value value = VarValue(variable->ident[0]);
     if (variable->ident.size() == 1) {
       if (args != nullptr) NotAFunction(*args, final);
-      return value;
+      return VarValue(variable->ident[0]);
     }
-    return EvalFieldChain(dot, std::move(value), variable->ident, 1, variable->lookups, args, final);
+    // Reading fields leaves the variables as they are: no copy of the value.
+    return EvalFieldChain(dot, VarRef(variable->ident[0]), variable->ident, 1, variable->lookups, args,
+                          final);
   }
 
-  Value EvalFieldChain(const Value& dot, Value receiver, const std::vector<std::string>& ident, size_t first,
-                       std::vector<FieldLookup>& lookups, const std::vector<Node*>* args,
+  Value EvalFieldChain(const Value& dot, const Value& receiver, const std::vector<std::string>& ident,
+                       size_t first, std::vector<FieldLookup>& lookups, const std::vector<Node*>* args,
                        const Value* final) {
     (void)dot;
     if (lookups.size() != ident.size()) lookups.resize(ident.size());
     size_t n = ident.size();
-    for (size_t i = first; i + 1 < n; ++i)
-      receiver = EvalField(ident[i], lookups[i], nullptr, nullptr, receiver);
-    return EvalField(ident[n - 1], lookups[n - 1], args, final, receiver);
+    if (first + 1 == n) return EvalField(ident[first], lookups[first], args, final, receiver);
+    Value v = EvalField(ident[first], lookups[first], nullptr, nullptr, receiver);
+    for (size_t i = first + 1; i + 1 < n; ++i) v = EvalField(ident[i], lookups[i], nullptr, nullptr, v);
+    return EvalField(ident[n - 1], lookups[n - 1], args, final, v);
   }
 
   // Resolves `name` in `type` through embedded records, breadth first like
