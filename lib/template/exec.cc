@@ -642,9 +642,10 @@ class Executor {
         return Value::OwnedString(std::move(s));
       }
       case Builtin::kPrintf: {
-        std::string s;
-        AppendSprintf(s, argv[0].as_string(), argv.subspan(1));
-        return Value::OwnedString(std::move(s));
+        // Formatted in a buffer kept for the run, then copied once at its size.
+        formatted_.clear();
+        AppendSprintf(formatted_, argv[0].as_string(), argv.subspan(1));
+        return Value::OwnedString(formatted_);
       }
       case Builtin::kHtml: return Value::OwnedString(HtmlEscape(EscaperInput(argv)));
       case Builtin::kJs: return Value::OwnedString(JsEscape(EscaperInput(argv)));
@@ -849,7 +850,8 @@ class Executor {
 
   const TemplateSet& set_;
   Output& out_;
-  std::string printed_;  // reused for the printed form of values
+  std::string printed_;    // reused for the printed form of values
+  std::string formatted_;  // reused for the results of printf
   const Tree* tree_ = nullptr;
   const Node* node_ = nullptr;
   std::vector<Variable> vars_;
