@@ -12,33 +12,7 @@ set -eu
 usage="usage: commands.sh zorvanctl demo-kubectl"
 zorvanctl=$(realpath "${1:?$usage}")
 demo_kubectl=$(realpath "${2:?$usage}")
-bundle=$(cd "$(dirname "$0")/../../bundle" && pwd)
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin"
-cat > "$scratch/bin/kubectl" <<SCRIPT
-#!/bin/sh
-if [ "\$1" = apply ] && [ -n "\${STREAM_ONLY:-}" ]; then exec cat > /dev/null; fi
-exec "$demo_kubectl" "\$@"
-SCRIPT
-chmod +x "$scratch/bin/kubectl"
-ln -s "$demo_kubectl" "$scratch/bin/oc"
-export ZORVAN_DEMO_CLUSTER="$scratch/cluster" PATH="$scratch/bin:$PATH"
-cp -r "$bundle" "$scratch/bundle"
-cd "$scratch/bundle"
-"$demo_kubectl" demo-init > /dev/null
-"$zorvanctl" init > /dev/null 2>&1
-
-now() { date +%s.%N; }
-# Runs zorvanctl with the stand-in reading the manifest; sets seconds and peak_kb.
-measure() {
-  start=$(now)
-  STREAM_ONLY=1 /usr/bin/time -f %M -o "$scratch/peak" "$zorvanctl" "$@" > /dev/null 2> "$scratch/err" ||
-    { cat "$scratch/err" >&2; exit 1; }
-  seconds=$(echo "$(now) - $start" | bc)
-  peak_kb=$(cat "$scratch/peak")
-}
+. "$(dirname "$0")/stand_in.sh"
 
 # A document of 1000-byte lines, repeated up to the size asked for.
 mkdir "$scratch/templates"
@@ -68,17 +42,9 @@ overrides_for() {
     { print }' overrides.yaml
 }
 echo "growth (apply --all-envs):"
-echo "  N      seconds  peak MB  ms per env  KB per env"
-previous_n=0
+growth_header
 for n in ${GROWTH_SIZES:-500 2000 8000 32000}; do
   overrides_for "$n" > "$scratch/overrides-$n.yaml"
   measure apply --all-envs -f "$scratch/overrides-$n.yaml"
-  if [ "$previous_n" -gt 0 ]; then
-    per_ms=$(echo "scale=3; ($seconds - $previous_seconds) * 1000 / ($n - $previous_n)" | bc)
-    per_kb=$(echo "scale=2; ($peak_kb - $previous_kb) / ($n - $previous_n)" | bc)
-  else
-    per_ms=-; per_kb=-
-  fi
-  printf '  %-6s %-8s %-8s %-11s %s\n' "$n" "$seconds" "$((peak_kb / 1024))" "$per_ms" "$per_kb"
-  previous_n=$n previous_seconds=$seconds previous_kb=$peak_kb
+  growth_row "$n"
 done

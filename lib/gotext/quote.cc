@@ -62,6 +62,15 @@ bool Unhex(char c, Rune& v) {
 void AppendQuoted(std::string& out, std::string_view text, bool ascii_only) {
   out += '"';
   while (!text.empty()) {
+    // Printable ASCII other than the quote and the backslash stands for
+    // itself: copy such a run at once.
+    size_t plain = 0;
+    while (plain < text.size() && text[plain] >= ' ' && text[plain] <= '~' && text[plain] != '"' &&
+           text[plain] != '\\')
+      ++plain;
+    out.append(text.data(), plain);
+    text.remove_prefix(plain);
+    if (text.empty()) break;
     const auto c = static_cast<unsigned char>(text.front());
     const DecodedRune d = c < 0x80 ? DecodedRune{c, 1} : DecodeRune(text);
     if (d.invalid()) {

@@ -43,8 +43,15 @@ Rune MapCase(Rune r, Direction direction) {
 }
 
 std::string MapText(std::string_view text, Direction direction) {
-  std::string out;
-  out.reserve(text.size());
+  // ASCII maps byte for byte: done in place over a copy up to the first
+  // byte that is not.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  std::string out(text.substr(0, ascii));
+  for (char& c : out) c = static_cast<char>(MapCase(static_cast<unsigned char>(c), direction));
+  text.remove_prefix(ascii);
+  if (text.empty()) return out;
+  out.reserve(out.size() + text.size());
   while (!text.empty()) {
     const auto c = static_cast<unsigned char>(text.front());
     if (c < 0x80) {

@@ -1,6 +1,9 @@
 #include "exec.h"
 
+#include <array>
+#include <charconv>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,6 +39,31 @@ const Param kStringParam{ParamType::Of(Kind::kString), false};
 struct Variable {
   std::string_view name;
   Value value;
+};
+
+// The arguments of one call: the usual few stay on the stack.
+class ArgList {
+ public:
+  void push_back(Value v) {
+    if (size_ < kInline) {
+      inline_[size_++] = std::move(v);
+      return;
+    }
+    if (heap_.empty())
+      heap_.assign(std::make_move_iterator(inline_.begin()), std::make_move_iterator(inline_.end()));
+    heap_.push_back(std::move(v));
+    ++size_;
+  }
+  std::span<const Value> view() const {
+    if (size_ <= kInline) return std::span<const Value>(inline_.data(), size_);
+    return heap_;
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  std::array<Value, kInline> inline_;
+  size_t size_ = 0;
+  std::vector<Value> heap_;
 };
 
 std::string_view BuiltinName(Builtin b) {
@@ -138,11 +166,12 @@ class Executor {
   void At(const Node* n) { node_ = n; }
 
   // ----- variables -----
-  Value VarValue(std::string_view name) {
+  const Value& VarRef(std::string_view name) {
     for (size_t i = vars_.size(); i-- > 0;)
       if (vars_[i].name == name) return vars_[i].value;
     Errorf("undefined variable: " + std::string(name));
   }
+  Value VarValue(std::string_view name) { return VarRef(name); }
   void SetVar(std::string_view name, const Value& v) {
     for (size_t i = vars_.size(); i-- > 0;) {
       if (vars_[i].name == name) {
@@ -382,23 +411,25 @@ class Executor {
   Value EvalVariableNode(const Value& dot, const VariableNode* variable, const std::vector<Node*>* args,
                          const Value* final) {
     At(variable);
-    Value value = VarValue(variable->ident[0]);
     if (variable->ident.size() == 1) {
       if (args != nullptr) NotAFunction(*args, final);
-      return value;
+      return VarValue(variable->ident[0]);
     }
-    return EvalFieldChain(dot, value, variable->ident, 1, variable->lookups, args, final);
+    // Reading fields leaves the variables as they are: no copy of the value.
+    return EvalFieldChain(dot, VarRef(variable->ident[0]), variable->ident, 1, variable->lookups, args,
+                          final);
   }
 
-  Value EvalFieldChain(const Value& dot, Value receiver, const std::vector<std::string>& ident, size_t first,
-                       std::vector<FieldLookup>& lookups, const std::vector<Node*>* args,
+  Value EvalFieldChain(const Value& dot, const Value& receiver, const std::vector<std::string>& ident,
+                       size_t first, std::vector<FieldLookup>& lookups, const std::vector<Node*>* args,
                        const Value* final) {
     (void)dot;
     if (lookups.size() != ident.size()) lookups.resize(ident.size());
     size_t n = ident.size();
-    for (size_t i = first; i + 1 < n; ++i)
-      receiver = EvalField(ident[i], lookups[i], nullptr, nullptr, receiver);
-    return EvalField(ident[n - 1], lookups[n - 1], args, final, receiver);
+    if (first + 1 == n) return EvalField(ident[first], lookups[first], args, final, receiver);
+    Value v = EvalField(ident[first], lookups[first], nullptr, nullptr, receiver);
+    for (size_t i = first + 1; i + 1 < n; ++i) v = EvalField(ident[i], lookups[i], nullptr, nullptr, v);
+    return EvalField(ident[n - 1], lookups[n - 1], args, final, v);
   }
 
   // Resolves `name` in `type` through embedded records, breadth first like
@@ -463,6 +494,11 @@ class Executor {
         lookup.path = std::move(path);
       }
       if (has_args) Errorf(name + " has arguments but cannot be invoked as function");
+      if (lookup.path.size() == 1) {
+        Value field = type->Get(receiver.object(), lookup.path[0]);
+        if (receiver.owner() && !field.owner()) field = std::move(field).KeepAlive(receiver.owner());
+        return field;
+      }
       Value v = receiver;
       for (uint32_t index : lookup.path) {
         if (v.is_absent()) Errorf("nil pointer evaluating " + TypeString(v) + "." + name);
@@ -501,13 +537,13 @@ class Executor {
     At(node);
     if (node->builtin != Builtin::kNone) return EvalBuiltin(dot, node, cmd, args, final);
     const Function* f = node->function;
-    std::vector<Value> argv =
-        EvalCallArgs(dot, node->ident, f->params().size(), f->variadic(), args, final, [f](size_t i) {
-          return Param{f->params()[i], false};
-        });
+    ArgList argv;
+    EvalCallArgs(argv, dot, node->ident, f->params().size(), f->variadic(), args, final, [f](size_t i) {
+      return Param{f->params()[i], false};
+    });
     std::optional<Result<Value>> result;
     try {
-      result.emplace(f->Call(argv));
+      result.emplace(f->Call(argv.view()));
     } catch (const std::exception& e) {
       // Like a panic inside a Go template function.
       At(cmd);
@@ -523,8 +559,8 @@ class Executor {
   // Evaluates the arguments of a call and checks them against the
   // `count` parameters that param(i) describes.
   template <typename ParamAt>
-  std::vector<Value> EvalCallArgs(const Value& dot, std::string_view name, size_t count, bool variadic,
-                                  const std::vector<Node*>* all_args, const Value* final, ParamAt param) {
+  void EvalCallArgs(ArgList& argv, const Value& dot, std::string_view name, size_t count, bool variadic,
+                    const std::vector<Node*>* all_args, const Value* final, ParamAt param) {
     std::span<Node* const> args;
     if (all_args != nullptr) args = std::span<Node* const>(*all_args).subspan(1);
     size_t num_in = args.size() + (final != nullptr ? 1 : 0);
@@ -539,8 +575,6 @@ class Executor {
       Errorf("wrong number of args for " + std::string(name) + ": want " + std::to_string(count) + " got " +
              std::to_string(num_in));
     }
-    std::vector<Value> argv;
-    argv.reserve(num_in);
     size_t i = 0;
     for (; i < num_fixed && i < args.size(); ++i) {
       Param p = param(i);
@@ -555,7 +589,6 @@ class Executor {
       if (variadic && num_in - 1 < num_fixed) t = param(num_in - 1);
       argv.push_back(ValidateType(*final, &t));
     }
-    return argv;
   }
 
   Value EvalBuiltin(const Value& dot, const IdentifierNode* node, const Node* cmd,
@@ -578,10 +611,11 @@ class Executor {
       if (final != nullptr) v = ValidateType(*final, &kReflectParam);
       return v;
     }
-    std::vector<Value> argv = EvalCallArgs(dot, name, sig.params.size(), sig.variadic, args, final,
-                                           [&sig](size_t i) { return sig.params[i]; });
+    ArgList argv;
+    EvalCallArgs(argv, dot, name, sig.params.size(), sig.variadic, args, final,
+                 [&sig](size_t i) { return sig.params[i]; });
     try {
-      return CallBuiltin(node->builtin, argv);
+      return CallBuiltin(node->builtin, argv.view());
     } catch (const BuiltinFailure& failure) {
       At(cmd);
       Errorf("error calling " + std::string(name) + ": " + failure.message);
@@ -608,9 +642,10 @@ class Executor {
         return Value::OwnedString(std::move(s));
       }
       case Builtin::kPrintf: {
-        std::string s;
-        AppendSprintf(s, argv[0].as_string(), argv.subspan(1));
-        return Value::OwnedString(std::move(s));
+        // Formatted in a buffer kept for the run, then copied once at its size.
+        formatted_.clear();
+        AppendSprintf(formatted_, argv[0].as_string(), argv.subspan(1));
+        return Value::OwnedString(formatted_);
       }
       case Builtin::kHtml: return Value::OwnedString(HtmlEscape(EscaperInput(argv)));
       case Builtin::kJs: return Value::OwnedString(JsEscape(EscaperInput(argv)));
@@ -781,13 +816,27 @@ class Executor {
     }
     if (v.kind() == Kind::kFunc && !v.is_optional())
       Errorf("can't print " + n->String() + " of type " + TypeString(v));
+    if (!v.is_absent()) {
+      // The common kinds print as they are, an optional one as its target.
+      switch (v.kind()) {
+        case Kind::kString: out_.Append(v.as_string()); return;
+        case Kind::kBool:
+          out_.Append(v.as_bool() ? std::string_view("true") : std::string_view("false"));
+          return;
+        case Kind::kInt:
+        case Kind::kInt32:
+        case Kind::kInt64: {
+          char digits[24];
+          const auto end = std::to_chars(digits, digits + sizeof digits, v.as_int()).ptr;
+          out_.Append(std::string_view(digits, static_cast<size_t>(end - digits)));
+          return;
+        }
+        default: break;
+      }
+    }
     if (v.is_optional() && !v.is_absent()) {
       Value target[] = {v.Target()};
       Print(target);
-      return;
-    }
-    if (!v.is_optional() && v.kind() == Kind::kString) {
-      out_.Append(v.as_string());
       return;
     }
     Value one[] = {v};
@@ -801,7 +850,8 @@ class Executor {
 
   const TemplateSet& set_;
   Output& out_;
-  std::string printed_;  // reused for the printed form of values
+  std::string printed_;    // reused for the printed form of values
+  std::string formatted_;  // reused for the results of printf
   const Tree* tree_ = nullptr;
   const Node* node_ = nullptr;
   std::vector<Variable> vars_;

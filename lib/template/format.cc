@@ -216,6 +216,10 @@ class Printer {
       Pad("`" + std::string(s) + "`");
       return;
     }
+    if (!flags_.wid_present || flags_.wid == 0) {
+      AppendGoQuote(buf_, s, flags_.plus);
+      return;
+    }
     Pad(GoQuote(s, flags_.plus));
   }
 

@@ -25,15 +25,11 @@ char* Output::Reserve(size_t length) {
   return free_;
 }
 
-void Output::Append(std::string_view text) {
+void Output::AppendToNewPiece(std::string_view text) {
   if (text.empty()) return;
   char* at = Reserve(text.size());
   std::memcpy(at, text.data(), text.size());
-  if (last_piece_open_ && pieces_.back().data() + pieces_.back().size() == at) {
-    pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + text.size());
-  } else {
-    pieces_.emplace_back(at, text.size());
-  }
+  pieces_.emplace_back(at, text.size());
   last_piece_open_ = true;
   free_ += text.size();
   free_size_ -= text.size();

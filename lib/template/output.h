@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,18 @@ class Output {
   Output(Output&&) = default;
   Output& operator=(Output&&) = default;
 
-  void Append(std::string_view text);
+  void Append(std::string_view text) {
+    // Most texts extend the last piece within the last chunk.
+    if (last_piece_open_ && text.size() <= free_size_) {
+      std::memcpy(free_, text.data(), text.size());
+      pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + text.size());
+      free_ += text.size();
+      free_size_ -= text.size();
+      size_ += text.size();
+      return;
+    }
+    AppendToNewPiece(text);
+  }
   void Append(char c) { Append(std::string_view(&c, 1)); }
   // text must stay unchanged for as long as this output is read.
   void AppendStable(std::string_view text);
@@ -36,6 +48,7 @@ class Output {
 
  private:
   char* Reserve(size_t length);
+  void AppendToNewPiece(std::string_view text);
 
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* free_ = nullptr;  // the unused end of the last chunk

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorvan::render {
 namespace {
@@ -12,6 +13,7 @@ using text_template::Kind;
 using text_template::Value;
 
 class DescribedRecordType;
+class RecordListType;
 
 // One engine type per described record, per list of records and per named
 // text kind, created together on first use and never freed.
@@ -25,9 +27,7 @@ class TypeRegistry {
   const DescribedRecordType* Record(const config::RecordDescription* description) const {
     return records_.at(description).get();
   }
-  const text_template::ListType* List(const config::RecordDescription* description) const {
-    return lists_.at(description).get();
-  }
+  const text_template::ListType* List(const config::RecordDescription* description) const;
   const text_template::NamedStringType* Named(std::string_view name) const {
     return named_.at(std::string(name)).get();
   }
@@ -37,7 +37,7 @@ class TypeRegistry {
   void Register(const config::RecordDescription* description);
 
   std::map<const config::RecordDescription*, std::unique_ptr<DescribedRecordType>> records_;
-  std::map<const config::RecordDescription*, std::unique_ptr<text_template::ListType>> lists_;
+  std::map<const config::RecordDescription*, std::unique_ptr<RecordListType>> lists_;
   std::map<std::string, std::unique_ptr<text_template::NamedStringType>> named_;
 };
 
@@ -54,9 +54,15 @@ class DescribedRecordType final : public text_template::RecordType {
   }
   Value Get(const void* object, size_t index) const override;
 
+  // Looks up once the engine type of each field that has one (nested record,
+  // list of records, named text kind), so that reading a field finds it by
+  // index.
+  void Link(const TypeRegistry& registry);
+
  private:
   const config::RecordDescription& description_;
   std::string name_;
+  std::vector<const text_template::Type*> field_types_;
 };
 
 class RecordListType final : public text_template::ListType {
@@ -68,16 +74,41 @@ class RecordListType final : public text_template::ListType {
   size_t Size(const void* list) const override { return description_.containers.list_size(list); }
   Value At(const void* list, size_t index) const override {
     const void* element = description_.containers.list_at(const_cast<void*>(list), index);
-    return Value::Record(TypeRegistry::Instance().Record(&description_), element);
+    return Value::Record(element_type_, element);
   }
+  void Link(const TypeRegistry& registry) { element_type_ = registry.Record(&description_); }
 
  private:
   const config::RecordDescription& description_;
   std::string name_;
+  const DescribedRecordType* element_type_ = nullptr;
 };
+
+const text_template::ListType* TypeRegistry::List(const config::RecordDescription* description) const {
+  return lists_.at(description).get();
+}
 
 TypeRegistry::TypeRegistry() {
   Register(&config::ConfigDescription());
+  for (auto& [description, type] : records_) type->Link(*this);
+  for (auto& [description, type] : lists_) type->Link(*this);
+}
+
+void DescribedRecordType::Link(const TypeRegistry& registry) {
+  field_types_.clear();
+  for (const config::FieldDescription& field : description_.fields) {
+    const text_template::Type* type = nullptr;
+    switch (field.kind) {
+      case config::Kind::kText:
+        if (!field.named_kind.empty()) type = registry.Named(field.named_kind);
+        break;
+      case config::Kind::kRecord:
+      case config::Kind::kOptionalRecord: type = registry.Record(field.record); break;
+      case config::Kind::kRecordList: type = registry.List(field.record); break;
+      default: break;
+    }
+    field_types_.push_back(type);
+  }
 }
 
 void TypeRegistry::Register(const config::RecordDescription* description) {
@@ -102,12 +133,11 @@ Value OptionalOf(const std::optional<T>& optional, Kind kind, Make make) {
 
 Value DescribedRecordType::Get(const void* object, size_t index) const {
   const config::FieldDescription& field = description_.fields[index];
-  const TypeRegistry& registry = TypeRegistry::Instance();
+  const text_template::Type* type = field_types_[index];
   switch (field.kind) {
-    case config::Kind::kText: {
-      const auto* named = field.named_kind.empty() ? nullptr : registry.Named(field.named_kind);
-      return Value::String(*field.Of<std::string>(object), named);
-    }
+    case config::Kind::kText:
+      return Value::String(*field.Of<std::string>(object),
+                           static_cast<const text_template::NamedStringType*>(type));
     case config::Kind::kInteger: return Value::Int(*field.Of<int64_t>(object));
     case config::Kind::kInt32: return Value::Int32(*field.Of<int32_t>(object));
     case config::Kind::kBool: return Value::Bool(*field.Of<bool>(object));
@@ -127,14 +157,16 @@ Value DescribedRecordType::Get(const void* object, size_t index) const {
     case config::Kind::kOptionalBool:
       return OptionalOf(*field.Of<std::optional<bool>>(object), Kind::kBool,
                         [](bool flag) { return Value::Bool(flag); });
-    case config::Kind::kRecord: return Value::Record(registry.Record(field.record), field.Of<void>(object));
-    case config::Kind::kRecordList: return Value::List(registry.List(field.record), field.Of<void>(object));
+    case config::Kind::kRecord:
+      return Value::Record(static_cast<const DescribedRecordType*>(type), field.Of<void>(object));
+    case config::Kind::kRecordList:
+      return Value::List(static_cast<const text_template::ListType*>(type), field.Of<void>(object));
     case config::Kind::kOptionalRecord: {
       void* member = field.member(const_cast<void*>(object));
       const void* target = field.record->containers.optional_value(member);
-      const DescribedRecordType* type = registry.Record(field.record);
-      if (target == nullptr) return Value::Absent(Kind::kRecord, type);
-      return Value::Optional(Value::Record(type, target));
+      const auto* record = static_cast<const DescribedRecordType*>(type);
+      if (target == nullptr) return Value::Absent(Kind::kRecord, record);
+      return Value::Optional(Value::Record(record, target));
     }
   }
   return Value::Invalid();

@@ -6,6 +6,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include <initializer_list>
+
 namespace zorvan::render {
 namespace {
 
@@ -16,40 +18,42 @@ std::string_view Cut(std::string_view name) {
   return name.substr(0, kNameCut);
 }
 
-}  // namespace
-
-std::string shortSha(std::string_view text) {
+// Appends the first digits of the SHA-256 digest of the parts, hashed as
+// one text.
+void AppendShortSha(std::string& out, std::initializer_list<std::string_view> parts) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256_CTX context;
   SHA256_Init(&context);
-  SHA256_Update(&context, text.data(), text.size());
+  for (std::string_view part : parts) SHA256_Update(&context, part.data(), part.size());
   SHA256_Final(digest, &context);
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; out.size() < kShortShaLength; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
+  for (size_t i = 0; i < kShortShaLength; ++i) {
+    const unsigned char byte = digest[i / 2];
+    out += kHex[i % 2 == 0 ? byte >> 4 : byte & 0xF];
   }
-  out.resize(kShortShaLength);
+}
+
+}  // namespace
+
+std::string shortSha(std::string_view text) {
+  std::string out;
+  AppendShortSha(out, {text});
   return out;
 }
 
 std::string OrgScopeEncodedName(std::string_view org) {
-  std::string name(Cut(org));
-  name += '-';
-  name += shortSha(org);
+  std::string name;
+  name.reserve(kNameCut + 1 + kShortShaLength);
+  name.append(Cut(org)).append(1, '-');
+  AppendShortSha(name, {org});
   return name;
 }
 
 std::string EnvScopeEncodedName(std::string_view org, std::string_view env) {
-  std::string joined(org);
-  joined += ':';
-  joined += env;
-  std::string name(Cut(org));
-  name += '-';
-  name += Cut(env);
-  name += '-';
-  name += shortSha(joined);
+  std::string name;
+  name.reserve(2 * (kNameCut + 1) + kShortShaLength);
+  name.append(Cut(org)).append(1, '-').append(Cut(env)).append(1, '-');
+  AppendShortSha(name, {org, ":", env});
   return name;
 }
 
