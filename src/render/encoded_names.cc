@@ -1,10 +1,6 @@
 #include "render/encoded_names.h"
 
-// The one-shot digest of OpenSSL 3 loads its providers and configuration
-// first, which costs more than the whole rest of `zorvanctl encode`; the
-// direct SHA-256 functions do not.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+#include "text/sha256.h"
 
 namespace zorvan::render {
 namespace {
@@ -19,11 +15,7 @@ std::string_view Cut(std::string_view name) {
 }  // namespace
 
 std::string shortSha(std::string_view text) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256_CTX context;
-  SHA256_Init(&context);
-  SHA256_Update(&context, text.data(), text.size());
-  SHA256_Final(digest, &context);
+  const std::array<uint8_t, 32> digest = text::Sha256(text);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (size_t i = 0; out.size() < kShortShaLength; ++i) {
