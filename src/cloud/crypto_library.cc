@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <string>
-
 namespace zorvan::cloud {
 namespace {
 
@@ -28,6 +26,15 @@ Result<CryptoLibrary> Open() {
 }
 
 }  // namespace
+
+std::string TakeCryptoFailure(const CryptoLibrary& crypto, const char* when_none) {
+  const unsigned long code = crypto.ERR_get_error();
+  crypto.ERR_clear_error();
+  if (code == 0) return when_none;
+  char text[256];
+  crypto.ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
 
 Result<const CryptoLibrary*> LoadCryptoLibrary() {
   static const Result<CryptoLibrary> library = Open();

@@ -11,6 +11,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <string>
+
 #include "result/result.h"
 
 namespace zorvan::cloud {
@@ -80,6 +82,10 @@ struct CryptoLibrary {
 // command that signs or makes keys, so that every other command starts
 // without relocating it and running its start-up code.
 Result<const CryptoLibrary*> LoadCryptoLibrary();
+
+// The reason of the library's first queued failure, emptying its queue;
+// when_none when nothing is queued.
+std::string TakeCryptoFailure(const CryptoLibrary& crypto, const char* when_none);
 
 // Frees an object that the library made; the library is loaded by then.
 template <typename T, auto CryptoLibrary::*Free>

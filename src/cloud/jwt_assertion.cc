@@ -17,12 +17,7 @@ using DecoderContext =
     std::unique_ptr<OSSL_DECODER_CTX, CryptoFree<OSSL_DECODER_CTX, &CryptoLibrary::OSSL_DECODER_CTX_free>>;
 
 std::string OpenSSLReason(const CryptoLibrary& crypto) {
-  const unsigned long code = crypto.ERR_get_error();
-  crypto.ERR_clear_error();
-  if (code == 0) return "no key found";
-  char buffer[256];
-  crypto.ERR_error_string_n(code, buffer, sizeof(buffer));
-  return buffer;
+  return TakeCryptoFailure(crypto, "no key found");
 }
 
 // Accepts PEM or plain DER, PKCS#8 or PKCS#1, as key files carry either.

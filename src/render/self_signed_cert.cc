@@ -26,12 +26,7 @@ using OctetPtr =
 
 // The reason of the last OpenSSL failure, emptying its error queue.
 std::string OpenSSLReason(const CryptoLibrary& crypto) {
-  const unsigned long code = crypto.ERR_get_error();
-  crypto.ERR_clear_error();
-  if (code == 0) return "unknown error";
-  char text[256];
-  crypto.ERR_error_string_n(code, text, sizeof text);
-  return text;
+  return cloud::TakeCryptoFailure(crypto, "unknown error");
 }
 
 Error OpenSSLError(const CryptoLibrary& crypto, std::string_view context) {
