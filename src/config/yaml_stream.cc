@@ -112,6 +112,13 @@ void Stream::NoteQuestionMark(const yaml_event_t& event) {
       event.data.scalar.style != YAML_PLAIN_SCALAR_STYLE || parser_.encoding != YAML_UTF8_ENCODING) {
     return;
   }
+  // Without an anchor or a tag the source is the scalar's own text: a value
+  // without '?' needs no look at it.
+  const yaml_char_t* value = event.data.scalar.value;
+  if (event.data.scalar.anchor == nullptr && event.data.scalar.tag == nullptr &&
+      (value == nullptr || std::memchr(value, '?', event.data.scalar.length) == nullptr)) {
+    return;
+  }
   const size_t begin = ByteOffset(event.start_mark.index);
   const size_t end = ByteOffset(event.end_mark.index);
   const std::string_view source = text_.substr(begin, end - begin);
