@@ -15,7 +15,7 @@ std::string LoadFailure() {
 Result<CryptoLibrary> Open() {
   void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return Error(LoadFailure());
-  CryptoLibrary library;
+  CryptoLibrary library{};
 #define ZORVAN_CRYPTO_RESOLVE(name)                                              \
   library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
   if (library.name == nullptr) return Error(LoadFailure());

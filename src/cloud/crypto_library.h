@@ -72,8 +72,11 @@ namespace zorvan::cloud {
   F(X509_sign)                            \
   F(X509_time_adj_ex)
 
+template <auto Function>
+using PointerTo = decltype(Function);
+
 struct CryptoLibrary {
-#define ZORVAN_CRYPTO_POINTER(name) decltype(&::name) name = nullptr;
+#define ZORVAN_CRYPTO_POINTER(name) PointerTo<&::name> name;
   ZORVAN_CRYPTO_FUNCTIONS(ZORVAN_CRYPTO_POINTER)
 #undef ZORVAN_CRYPTO_POINTER
 };

@@ -55,18 +55,18 @@ constexpr uint32_t Rotate(uint32_t x, int n) {
 
 void Compress(std::array<uint32_t, 8>& state, const unsigned char* block) {
   uint32_t w[64];
-  for (int i = 0; i < 16; ++i) {
+  for (size_t i = 0; i < 16; ++i) {
     w[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 | uint32_t{block[4 * i + 2]} << 8 |
            uint32_t{block[4 * i + 3]};
   }
-  for (int i = 16; i < 64; ++i) {
+  for (size_t i = 16; i < 64; ++i) {
     const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
     const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-  for (int i = 0; i < 64; ++i) {
+  for (size_t i = 0; i < 64; ++i) {
     const uint32_t t1 =
         h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
     const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
@@ -94,7 +94,7 @@ void Compress(std::array<uint32_t, 8>& state, const unsigned char* block) {
 std::array<uint8_t, 32> Sha256(std::string_view data) {
   std::array<uint32_t, 8> state = kInitial;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  size_t whole = data.size() - data.size() % 64;
+  const size_t whole = data.size() - data.size() % 64;
   for (size_t at = 0; at < whole; at += 64) Compress(state, bytes + at);
 
   // The rest, a 1 bit, zeros, and the length in bits: one or two blocks.
