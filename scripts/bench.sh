@@ -14,27 +14,36 @@ done
 ./bench/cluster/pod_report.sh build/bench
 ./bench/cmd/completion.sh build/bench/zorvanctl
 
-# CPU time in ms of one benchmark of a program (steadier than the real time
-# on a shared machine).
-cpu_ms() {
-  "build/bench/benchmarks/$1" --benchmark_filter="^$2\$" --benchmark_format=csv 2> /dev/null |
-    awk -F, -v name="$2" '$1 == name || $1 == "\"" name "\"" {
-      t = $4; u = $5; gsub(/"/, "", u)
-      print (u == "ns" ? t / 1e6 : u == "us" ? t / 1e3 : u == "s" ? t * 1e3 : t) }'
+# CPU time in ms of two benchmarks of a program, "first second": medians of
+# repetitions run in random turns in one process, so that both meet the same
+# load of a shared machine (steadier than the real time or separate runs).
+cpu_ms_pair() {
+  "build/bench/benchmarks/$1" --benchmark_filter="^($2|$3)\$" --benchmark_repetitions=9 \
+    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2> /dev/null |
+    awk -F, -v first="$2_median" -v second="$3_median" '{
+      name = $1; gsub(/"/, "", name); t = $4; u = $5; gsub(/"/, "", u)
+      ms = (u == "ns" ? t / 1e6 : u == "us" ? t / 1e3 : u == "s" ? t * 1e3 : t)
+      if (name == first) a = ms
+      if (name == second) b = ms }
+      END { print a, b }'
 }
 ratio() {
   echo "scale=2; $1 / $2" | bc
 }
 echo
 echo "ratios (load: $(cut -d' ' -f1-3 /proc/loadavg))"
-decode=$(cpu_ms config_bench DecodeAndMerge)
-events=$(cpu_ms config_bench ParseEventsOnly)
+read -r decode events <<EOF
+$(cpu_ms_pair config_bench DecodeAndMerge ParseEventsOnly)
+EOF
 echo "  decode and merge / bare libyaml event parse: $(ratio "$decode" "$events") ($decode ms / $events ms)"
-members=$(cpu_ms pod_list_bench BM_MembersRead)
-tree=$(cpu_ms pod_list_bench BM_WholeTree)
+read -r members tree <<EOF
+$(cpu_ms_pair pod_list_bench BM_MembersRead BM_WholeTree)
+EOF
 echo "  pod list, members read / whole JSON tree: $(ratio "$members" "$tree") ($members ms / $tree ms)"
 hyperfine --shell=none --warmup 20 --runs 300 --export-json build/bench/startup.json \
   build/bench/bench-tools/startup_baseline "build/bench/zorvanctl version" > /dev/null
-awk '/"mean"/ { gsub(/[",]/, ""); mean[n++] = $2 }
-  END { printf "  zorvanctl version / plain C++ hello: %.2f (%.2f ms / %.2f ms)\n", mean[1] / mean[0], mean[1] * 1e3, mean[0] * 1e3 }' \
+awk '/"(median|user|system)"/ { gsub(/[",:]/, ""); value[$1, n[$1]++] = $2 }
+  END { printf "  zorvanctl version / plain C++ hello: %.2f by median time (%.2f ms / %.2f ms), %.2f by CPU time\n",
+    value["median", 1] / value["median", 0], value["median", 1] * 1e3, value["median", 0] * 1e3,
+    (value["user", 1] + value["system", 1]) / (value["user", 0] + value["system", 0]) }' \
   build/bench/startup.json

@@ -133,61 +133,75 @@ bool IsExtraBoolean(std::string_view text, bool& value) {
   return false;
 }
 
-// The keys of one mapping, for finding a repeated key in constant time.
+// The keys of one mapping, for finding a repeated key in constant time. Their
+// texts are kept one after the other in one buffer that is reused from one
+// mapping to the next.
 class KeySet {
  public:
   struct Key {
-    std::string identity;  // kind letter and text
-    size_t position;       // among all keys of the mapping, repeated ones included
+    size_t begin;     // of its identity in texts_: kind letter and text
+    size_t size;      // of its identity
+    size_t position;  // among all keys of the mapping, repeated ones included
     uint32_t line;
     ItemType type;
     bool quoted;
     std::string tag;
     size_t target;
-    std::string_view text() const { return std::string_view(identity).substr(1); }
   };
 
   void Clear() {
     keys_.clear();
+    texts_.clear();
     by_identity_.clear();
   }
 
   // Adds the key found at `position`; returns the index of the first equal
   // key in keys(), or -1.
   long Add(const Item& item, size_t position) {
-    std::string identity;
-    identity.reserve(item.value.size() + 1);
+    const size_t begin = texts_.size();
     // Keys are equal when their kinds and texts are: a sequence key and a
     // mapping key (both without text) are different keys.
     switch (item.type) {
-      case ItemType::kScalar: identity += 's'; break;
-      case ItemType::kAlias: identity += 'a'; break;
-      case ItemType::kSequence: identity += 'q'; break;
-      default: identity += 'm'; break;
+      case ItemType::kScalar: texts_ += 's'; break;
+      case ItemType::kAlias: texts_ += 'a'; break;
+      case ItemType::kSequence: texts_ += 'q'; break;
+      default: texts_ += 'm'; break;
     }
-    if (item.type == ItemType::kScalar || item.type == ItemType::kAlias) identity += item.value;
+    if (item.type == ItemType::kScalar || item.type == ItemType::kAlias) texts_ += item.value;
+    const size_t size = texts_.size() - begin;
+    const std::string_view identity = std::string_view(texts_).substr(begin, size);
+    long earlier = -1;
     if (keys_.size() < kLinearLimit) {
-      for (size_t i = 0; i < keys_.size(); ++i) {
-        if (keys_[i].identity == identity) return static_cast<long>(i);
+      for (size_t i = 0; i < keys_.size() && earlier < 0; ++i) {
+        if (Identity(keys_[i]) == identity) earlier = static_cast<long>(i);
       }
     } else {
       if (by_identity_.empty()) {
-        for (size_t i = 0; i < keys_.size(); ++i) by_identity_.emplace(keys_[i].identity, i);
+        for (size_t i = 0; i < keys_.size(); ++i) by_identity_.emplace(Identity(keys_[i]), i);
       }
-      auto found = by_identity_.find(identity);
-      if (found != by_identity_.end()) return static_cast<long>(found->second);
-      by_identity_.emplace(identity, keys_.size());
+      auto [found, added] = by_identity_.emplace(identity, keys_.size());
+      if (!added) earlier = static_cast<long>(found->second);
     }
-    keys_.push_back(Key{std::move(identity), position, item.line, item.type, item.quoted,
-                        std::string(item.tag), item.target});
+    if (earlier >= 0) {
+      texts_.resize(begin);
+      return earlier;
+    }
+    keys_.push_back(
+        Key{begin, size, position, item.line, item.type, item.quoted, std::string(item.tag), item.target});
     return -1;
   }
 
   const std::vector<Key>& keys() const { return keys_; }
+  std::string_view Text(const Key& key) const { return Identity(key).substr(1); }
 
  private:
+  std::string_view Identity(const Key& key) const {
+    return std::string_view(texts_).substr(key.begin, key.size);
+  }
+
   static constexpr size_t kLinearLimit = 8;
   std::vector<Key> keys_;
+  std::string texts_;
   std::unordered_map<std::string, size_t> by_identity_;
 };
 
@@ -474,6 +488,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   const int open_depth = cursor.live() ? cursor.stream().depth() : 0;
   size_t open_index = yaml::kNotRecorded;
   bool value_read = false;
+  std::string name;  // of the member being decoded; one buffer for all of them
   try {
     while (cursor.Next(key) && key.type != ItemType::kEnd) {
       value_read = false;
@@ -494,7 +509,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         Skip(cursor, value);
         continue;
       }
-      std::string name;
+      name.clear();
       bool named;
       if (key.type == ItemType::kScalar && key.tag.empty()) {
         Count();
@@ -624,7 +639,7 @@ bool Decoder::KeyIsText(const KeySet& keys, size_t i, std::string& text) {
     item.type = key.type;
     item.quoted = key.quoted;
     item.tag = key.tag;
-    item.value = key.text();
+    item.value = keys.Text(key);
   }
   if (item.type != ItemType::kScalar) return false;
   Scalar scalar = Classify(item);

@@ -90,6 +90,16 @@ bool Stream::ScanFailsBefore(size_t count) {
 // Marks count characters; the scanner only moves forward, and so does this.
 size_t Stream::ByteOffset(size_t character_index) {
   while (characters_ < character_index && bytes_ < text_.size()) {
+    // Eight ASCII bytes at a time, as most of a text is.
+    if (character_index - characters_ >= 8 && text_.size() - bytes_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text_.data() + bytes_, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        bytes_ += 8;
+        characters_ += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(text_[bytes_]);
     bytes_ += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     ++characters_;
@@ -100,6 +110,13 @@ size_t Stream::ByteOffset(size_t character_index) {
 void Stream::NoteQuestionMark(const yaml_event_t& event) {
   if (question_token_ != kNotRecorded || open_flows_ == 0 || !collections_.back().flow ||
       event.data.scalar.style != YAML_PLAIN_SCALAR_STYLE || parser_.encoding != YAML_UTF8_ENCODING) {
+    return;
+  }
+  // Without an anchor or a tag the source is the scalar's own text: a value
+  // without '?' needs no look at it.
+  const yaml_char_t* value = event.data.scalar.value;
+  if (event.data.scalar.anchor == nullptr && event.data.scalar.tag == nullptr &&
+      (value == nullptr || std::memchr(value, '?', event.data.scalar.length) == nullptr)) {
     return;
   }
   const size_t begin = ByteOffset(event.start_mark.index);

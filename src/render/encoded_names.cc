@@ -1,12 +1,6 @@
 #include "render/encoded_names.h"
 
-// The one-shot digest of OpenSSL 3 loads its providers and configuration
-// first, which costs more than the whole rest of `zorvanctl encode`; the
-// direct SHA-256 functions do not.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
-
-#include <initializer_list>
+#include "text/sha256.h"
 
 namespace zorvan::render {
 namespace {
@@ -18,14 +12,9 @@ std::string_view Cut(std::string_view name) {
   return name.substr(0, kNameCut);
 }
 
-// Appends the first digits of the SHA-256 digest of the parts, hashed as
-// one text.
-void AppendShortSha(std::string& out, std::initializer_list<std::string_view> parts) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256_CTX context;
-  SHA256_Init(&context);
-  for (std::string_view part : parts) SHA256_Update(&context, part.data(), part.size());
-  SHA256_Final(digest, &context);
+// Appends the first digits of the SHA-256 digest of text.
+void AppendShortSha(std::string& out, std::string_view text) {
+  const std::array<uint8_t, 32> digest = text::Sha256(text);
   static constexpr char kHex[] = "0123456789abcdef";
   for (size_t i = 0; i < kShortShaLength; ++i) {
     const unsigned char byte = digest[i / 2];
@@ -37,7 +26,7 @@ void AppendShortSha(std::string& out, std::initializer_list<std::string_view> pa
 
 std::string shortSha(std::string_view text) {
   std::string out;
-  AppendShortSha(out, {text});
+  AppendShortSha(out, text);
   return out;
 }
 
@@ -45,7 +34,7 @@ std::string OrgScopeEncodedName(std::string_view org) {
   std::string name;
   name.reserve(kNameCut + 1 + kShortShaLength);
   name.append(Cut(org)).append(1, '-');
-  AppendShortSha(name, {org});
+  AppendShortSha(name, org);
   return name;
 }
 
@@ -53,7 +42,10 @@ std::string EnvScopeEncodedName(std::string_view org, std::string_view env) {
   std::string name;
   name.reserve(2 * (kNameCut + 1) + kShortShaLength);
   name.append(Cut(org)).append(1, '-').append(Cut(env)).append(1, '-');
-  AppendShortSha(name, {org, ":", env});
+  std::string joined;
+  joined.reserve(org.size() + 1 + env.size());
+  joined.append(org).append(1, ':').append(env);
+  AppendShortSha(name, joined);
   return name;
 }
 

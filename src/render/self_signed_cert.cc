@@ -1,19 +1,9 @@
 #include "render/self_signed_cert.h"
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
-#include <openssl/rsa.h>
-#include <openssl/sha.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <ctime>
 #include <memory>
 
+#include "cloud/crypto_library.h"
 #include "gotext/utf8.h"
 
 namespace zorvan::render {
@@ -24,29 +14,23 @@ constexpr int kSerialBytes = 16;  // serial numbers below 2^128
 constexpr long kValiditySeconds = 87600L * 3600L;
 constexpr std::string_view kIssuerName = "zorvanmivra";
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using NamePtr = std::unique_ptr<X509_NAME, Deleter<X509_NAME, X509_NAME_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using OctetPtr = std::unique_ptr<ASN1_OCTET_STRING, Deleter<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>>;
+using cloud::CryptoFree;
+using cloud::CryptoLibrary;
+using PKeyPtr = std::unique_ptr<EVP_PKEY, CryptoFree<EVP_PKEY, &CryptoLibrary::EVP_PKEY_free>>;
+using X509Ptr = std::unique_ptr<X509, CryptoFree<X509, &CryptoLibrary::X509_free>>;
+using NamePtr = std::unique_ptr<X509_NAME, CryptoFree<X509_NAME, &CryptoLibrary::X509_NAME_free>>;
+using BioPtr = std::unique_ptr<BIO, CryptoFree<BIO, &CryptoLibrary::BIO_free_all>>;
+using BignumPtr = std::unique_ptr<BIGNUM, CryptoFree<BIGNUM, &CryptoLibrary::BN_free>>;
+using OctetPtr =
+    std::unique_ptr<ASN1_OCTET_STRING, CryptoFree<ASN1_OCTET_STRING, &CryptoLibrary::ASN1_OCTET_STRING_free>>;
 
 // The reason of the last OpenSSL failure, emptying its error queue.
-std::string OpenSSLReason() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return "unknown error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
+std::string OpenSSLReason(const CryptoLibrary& crypto) {
+  return cloud::TakeCryptoFailure(crypto, "unknown error");
 }
 
-Error OpenSSLError(std::string_view context) {
-  return Error(std::string(context) + OpenSSLReason());
+Error OpenSSLError(const CryptoLibrary& crypto, std::string_view context) {
+  return Error(std::string(context) + OpenSSLReason(crypto));
 }
 
 struct CertParams {
@@ -55,17 +39,18 @@ struct CertParams {
   EVP_PKEY* key;
 };
 
-Result<BignumPtr> NewSerial() {
+Result<BignumPtr> NewSerial(const CryptoLibrary& crypto) {
   unsigned char bytes[kSerialBytes];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return OpenSSLError("failed to generate cert serial number: ");
-  BignumPtr serial(BN_bin2bn(bytes, sizeof bytes, nullptr));
-  if (!serial) return OpenSSLError("failed to generate cert serial number: ");
+  if (crypto.RAND_bytes(bytes, sizeof bytes) != 1)
+    return OpenSSLError(crypto, "failed to generate cert serial number: ");
+  BignumPtr serial(crypto.BN_bin2bn(bytes, sizeof bytes, nullptr));
+  if (!serial) return OpenSSLError(crypto, "failed to generate cert serial number: ");
   return serial;
 }
 
-Result<PKeyPtr> NewKey() {
-  PKeyPtr key(EVP_RSA_gen(kKeyBits));  // public exponent 65537
-  if (!key) return OpenSSLError("failed to generate cert private key: ");
+Result<PKeyPtr> NewKey(const CryptoLibrary& crypto) {
+  PKeyPtr key(crypto.EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{kKeyBits}));  // exponent 65537
+  if (!key) return OpenSSLError(crypto, "failed to generate cert private key: ");
   return key;
 }
 
@@ -79,9 +64,9 @@ bool IsPrintableString(std::string_view text) {
   return true;
 }
 
-Result<NamePtr> CommonNameOnly(std::string_view common_name) {
-  NamePtr name(X509_NAME_new());
-  if (!name) return Error(OpenSSLReason());
+Result<NamePtr> CommonNameOnly(const CryptoLibrary& crypto, std::string_view common_name) {
+  NamePtr name(crypto.X509_NAME_new());
+  if (!name) return Error(OpenSSLReason(crypto));
   // An empty common name leaves the name without any attribute.
   if (common_name.empty()) return name;
   const bool printable = IsPrintableString(common_name);
@@ -89,99 +74,104 @@ Result<NamePtr> CommonNameOnly(std::string_view common_name) {
   // readers refuse to parse.
   if (!printable && !gotext::IsValidUtf8(common_name)) return Error("asn1: string not valid UTF-8");
   const int type = printable ? V_ASN1_PRINTABLESTRING : V_ASN1_UTF8STRING;
-  if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, type,
-                                 reinterpret_cast<const unsigned char*>(common_name.data()),
-                                 static_cast<int>(common_name.size()), -1, 0) != 1) {
-    return Error(OpenSSLReason());
+  if (crypto.X509_NAME_add_entry_by_NID(name.get(), NID_commonName, type,
+                                        reinterpret_cast<const unsigned char*>(common_name.data()),
+                                        static_cast<int>(common_name.size()), -1, 0) != 1) {
+    return Error(OpenSSLReason(crypto));
   }
   return name;
 }
 
-bool AddExtension(X509* cert, int nid, const char* value) {
+bool AddExtension(const CryptoLibrary& crypto, X509* cert, int nid, const char* value) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, nullptr, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  crypto.X509V3_set_ctx(&ctx, nullptr, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = crypto.X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
   if (extension == nullptr) return false;
-  const bool added = X509_add_ext(cert, extension, -1) == 1;
-  X509_EXTENSION_free(extension);
+  const bool added = crypto.X509_add_ext(cert, extension, -1) == 1;
+  crypto.X509_EXTENSION_free(extension);
   return added;
 }
 
 // Method 1 of RFC 5280: SHA-1 of the subject public key bit string.
-bool AddSubjectKeyIdentifier(X509* cert) {
-  const ASN1_BIT_STRING* public_key = X509_get0_pubkey_bitstr(cert);
+bool AddSubjectKeyIdentifier(const CryptoLibrary& crypto, X509* cert) {
+  const ASN1_BIT_STRING* public_key = crypto.X509_get0_pubkey_bitstr(cert);
   if (public_key == nullptr) return false;
   unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(ASN1_STRING_get0_data(public_key), static_cast<size_t>(ASN1_STRING_length(public_key)), digest);
-  OctetPtr identifier(ASN1_OCTET_STRING_new());
-  if (!identifier || ASN1_OCTET_STRING_set(identifier.get(), digest, sizeof digest) != 1) return false;
-  return X509_add1_ext_i2d(cert, NID_subject_key_identifier, identifier.get(), 0, X509V3_ADD_DEFAULT) == 1;
+  crypto.SHA1(crypto.ASN1_STRING_get0_data(public_key),
+              static_cast<size_t>(crypto.ASN1_STRING_length(public_key)), digest);
+  OctetPtr identifier(crypto.ASN1_OCTET_STRING_new());
+  if (!identifier || crypto.ASN1_OCTET_STRING_set(identifier.get(), digest, sizeof digest) != 1) return false;
+  return crypto.X509_add1_ext_i2d(cert, NID_subject_key_identifier, identifier.get(), 0,
+                                  X509V3_ADD_DEFAULT) == 1;
 }
 
 enum class Profile { kServer, kAuthority, kSignedByAuthority };
 
 // Builds and signs one certificate; the key signs and is also the subject key.
-Result<X509Ptr> CreateCertificate(const CertParams& params, Profile profile, const X509_NAME* subject,
-                                  const X509_NAME* issuer) {
-  X509Ptr cert(X509_new());
-  if (!cert) return Error(OpenSSLReason());
+Result<X509Ptr> CreateCertificate(const CryptoLibrary& crypto, const CertParams& params, Profile profile,
+                                  const X509_NAME* subject, const X509_NAME* issuer) {
+  X509Ptr cert(crypto.X509_new());
+  if (!cert) return Error(OpenSSLReason(crypto));
   time_t start = params.not_before;
-  ASN1_INTEGER* serial = X509_get_serialNumber(cert.get());
+  ASN1_INTEGER* serial = crypto.X509_get_serialNumber(cert.get());
   const bool basics =
-      X509_set_version(cert.get(), X509_VERSION_3) == 1 &&
-      BN_to_ASN1_INTEGER(params.serial, serial) != nullptr &&
-      X509_set_subject_name(cert.get(), subject) == 1 && X509_set_issuer_name(cert.get(), issuer) == 1 &&
-      X509_time_adj_ex(X509_getm_notBefore(cert.get()), 0, 0, &start) != nullptr &&
-      X509_time_adj_ex(X509_getm_notAfter(cert.get()), 0, kValiditySeconds, &start) != nullptr &&
-      X509_set_pubkey(cert.get(), params.key) == 1;
-  if (!basics) return Error(OpenSSLReason());
+      crypto.X509_set_version(cert.get(), X509_VERSION_3) == 1 &&
+      crypto.BN_to_ASN1_INTEGER(params.serial, serial) != nullptr &&
+      crypto.X509_set_subject_name(cert.get(), subject) == 1 &&
+      crypto.X509_set_issuer_name(cert.get(), issuer) == 1 &&
+      crypto.X509_time_adj_ex(crypto.X509_getm_notBefore(cert.get()), 0, 0, &start) != nullptr &&
+      crypto.X509_time_adj_ex(crypto.X509_getm_notAfter(cert.get()), 0, kValiditySeconds, &start) !=
+          nullptr &&
+      crypto.X509_set_pubkey(cert.get(), params.key) == 1;
+  if (!basics) return Error(OpenSSLReason(crypto));
 
   bool extensions = false;
   switch (profile) {
     case Profile::kServer:
-      extensions = AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
-                   AddExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
-                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+      extensions =
+          AddExtension(crypto, cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
+          AddExtension(crypto, cert.get(), NID_ext_key_usage, "serverAuth") &&
+          AddExtension(crypto, cert.get(), NID_basic_constraints, "critical,CA:FALSE");
       break;
     case Profile::kAuthority:
-      extensions = AddExtension(cert.get(), NID_key_usage, "critical,keyCertSign") &&
-                   AddExtension(cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
-                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
-                   AddSubjectKeyIdentifier(cert.get());
+      extensions = AddExtension(crypto, cert.get(), NID_key_usage, "critical,keyCertSign") &&
+                   AddExtension(crypto, cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
+                   AddExtension(crypto, cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
+                   AddSubjectKeyIdentifier(crypto, cert.get());
       break;
     case Profile::kSignedByAuthority:
-      extensions = AddExtension(cert.get(), NID_key_usage, "critical,keyCertSign") &&
-                   AddExtension(cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
-                   AddExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+      extensions = AddExtension(crypto, cert.get(), NID_key_usage, "critical,keyCertSign") &&
+                   AddExtension(crypto, cert.get(), NID_ext_key_usage, "clientAuth,serverAuth") &&
+                   AddExtension(crypto, cert.get(), NID_basic_constraints, "critical,CA:FALSE");
       break;
   }
-  if (!extensions) return Error(OpenSSLReason());
-  if (X509_sign(cert.get(), params.key, EVP_sha256()) == 0) return Error(OpenSSLReason());
+  if (!extensions) return Error(OpenSSLReason(crypto));
+  if (crypto.X509_sign(cert.get(), params.key, crypto.EVP_sha256()) == 0) return Error(OpenSSLReason(crypto));
   return cert;
 }
 
-Result<std::string> BioText(BIO* bio) {
+Result<std::string> BioText(const CryptoLibrary& crypto, BIO* bio) {
   char* data = nullptr;
-  const long size = BIO_get_mem_data(bio, &data);
-  if (size < 0) return Error(OpenSSLReason());
+  const long size = crypto.BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);
+  if (size < 0) return Error(OpenSSLReason(crypto));
   return std::string(data, static_cast<size_t>(size));
 }
 
-Result<std::string> KeyPem(EVP_PKEY* key) {
-  BioPtr bio(BIO_new(BIO_s_mem()));
+Result<std::string> KeyPem(const CryptoLibrary& crypto, EVP_PKEY* key) {
+  BioPtr bio(crypto.BIO_new(crypto.BIO_s_mem()));
   // The traditional form of an RSA key is PKCS #1, "RSA PRIVATE KEY".
-  if (!bio ||
-      PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
-    return Error(OpenSSLReason());
+  if (!bio || crypto.PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr,
+                                                          nullptr) != 1) {
+    return Error(OpenSSLReason(crypto));
   }
-  return BioText(bio.get());
+  return BioText(crypto, bio.get());
 }
 
-Result<std::string> CertPem(X509* cert) {
-  BioPtr bio(BIO_new(BIO_s_mem()));
-  if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return Error(OpenSSLReason());
-  return BioText(bio.get());
+Result<std::string> CertPem(const CryptoLibrary& crypto, X509* cert) {
+  BioPtr bio(crypto.BIO_new(crypto.BIO_s_mem()));
+  if (!bio || crypto.PEM_write_bio_X509(bio.get(), cert) != 1) return Error(OpenSSLReason(crypto));
+  return BioText(crypto, bio.get());
 }
 
 struct Material {
@@ -190,48 +180,49 @@ struct Material {
   time_t not_before;
 };
 
-Result<Material> NewMaterial() {
+Result<Material> NewMaterial(const CryptoLibrary& crypto) {
   Material material;
   material.not_before = std::time(nullptr);
-  Result<BignumPtr> serial = NewSerial();
+  Result<BignumPtr> serial = NewSerial(crypto);
   if (!serial) return serial.error();
   material.serial = std::move(*serial);
-  Result<PKeyPtr> key = NewKey();
+  Result<PKeyPtr> key = NewKey(crypto);
   if (!key) return key.error();
   material.key = std::move(*key);
   return material;
 }
 
-Result<SSLInfo> SelfSignedCert(const Material& material) {
+Result<SSLInfo> SelfSignedCert(const CryptoLibrary& crypto, const Material& material) {
   const CertParams params{material.not_before, material.serial.get(), material.key.get()};
-  Result<NamePtr> name = CommonNameOnly(kIssuerName);
+  Result<NamePtr> name = CommonNameOnly(crypto, kIssuerName);
   if (!name) return name.error();
-  Result<X509Ptr> cert = CreateCertificate(params, Profile::kServer, name->get(), name->get());
+  Result<X509Ptr> cert = CreateCertificate(crypto, params, Profile::kServer, name->get(), name->get());
   if (!cert) return cert.error();
-  Result<std::string> key_pem = KeyPem(material.key.get());
+  Result<std::string> key_pem = KeyPem(crypto, material.key.get());
   if (!key_pem) return key_pem.error();
-  Result<std::string> cert_pem = CertPem(cert->get());
+  Result<std::string> cert_pem = CertPem(crypto, cert->get());
   if (!cert_pem) return cert_pem.error();
   return SSLInfo{std::move(*key_pem), std::move(*cert_pem)};
 }
 
-Result<CAAndCertInfo> AuthorityAndCert(const Material& material, std::string_view common_name) {
+Result<CAAndCertInfo> AuthorityAndCert(const CryptoLibrary& crypto, const Material& material,
+                                       std::string_view common_name) {
   const CertParams params{material.not_before, material.serial.get(), material.key.get()};
-  Result<NamePtr> authority_name = CommonNameOnly(kIssuerName);
+  Result<NamePtr> authority_name = CommonNameOnly(crypto, kIssuerName);
   if (!authority_name) return authority_name.error();
-  Result<NamePtr> subject = CommonNameOnly(common_name);
+  Result<NamePtr> subject = CommonNameOnly(crypto, common_name);
   if (!subject) return subject.error();
   Result<X509Ptr> authority =
-      CreateCertificate(params, Profile::kAuthority, authority_name->get(), authority_name->get());
+      CreateCertificate(crypto, params, Profile::kAuthority, authority_name->get(), authority_name->get());
   if (!authority) return authority.error();
   Result<X509Ptr> signed_cert =
-      CreateCertificate(params, Profile::kSignedByAuthority, subject->get(), authority_name->get());
+      CreateCertificate(crypto, params, Profile::kSignedByAuthority, subject->get(), authority_name->get());
   if (!signed_cert) return signed_cert.error();
-  Result<std::string> key_pem = KeyPem(material.key.get());
+  Result<std::string> key_pem = KeyPem(crypto, material.key.get());
   if (!key_pem) return key_pem.error();
-  Result<std::string> authority_pem = CertPem(authority->get());
+  Result<std::string> authority_pem = CertPem(crypto, authority->get());
   if (!authority_pem) return authority_pem.error();
-  Result<std::string> signed_pem = CertPem(signed_cert->get());
+  Result<std::string> signed_pem = CertPem(crypto, signed_cert->get());
   if (!signed_pem) return signed_pem.error();
   CAAndCertInfo info;
   info.Key = *key_pem;
@@ -243,17 +234,23 @@ Result<CAAndCertInfo> AuthorityAndCert(const Material& material, std::string_vie
 }  // namespace
 
 Result<SSLInfo> NewSelfSignedCert() {
-  Result<Material> material = NewMaterial();
+  Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
+  if (!loaded) return loaded.error().Wrap("failed to create certificate: ");
+  const CryptoLibrary& crypto = **loaded;
+  Result<Material> material = NewMaterial(crypto);
   if (!material) return material.error();
-  Result<SSLInfo> info = SelfSignedCert(*material);
+  Result<SSLInfo> info = SelfSignedCert(crypto, *material);
   if (!info) return info.error().Wrap("failed to create certificate: ");
   return info;
 }
 
 Result<CAAndCertInfo> NewSelfSignedCAAndCert(std::string_view common_name) {
-  Result<Material> material = NewMaterial();
+  Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
+  if (!loaded) return loaded.error().Wrap("failed to create cert: ");
+  const CryptoLibrary& crypto = **loaded;
+  Result<Material> material = NewMaterial(crypto);
   if (!material) return material.error();
-  Result<CAAndCertInfo> info = AuthorityAndCert(*material, common_name);
+  Result<CAAndCertInfo> info = AuthorityAndCert(crypto, *material, common_name);
   if (!info) return info.error().Wrap("failed to create cert: ");
   return info;
 }
