@@ -214,7 +214,8 @@ KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_vi
   return result;
 }
 
-Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity) {
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml,
+                         int verbosity) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed.error();
   }

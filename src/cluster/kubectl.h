@@ -42,7 +42,8 @@ inline constexpr int kDiffFailed = 2;
 // differences) on to standard output and echoing its error stream to
 // standard error. True when something would change. A failure carries
 // kubectl's exit status when it is above 1, kDiffFailed otherwise.
-Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity);
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml,
+                         int verbosity);
 
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
 // or "delete"). Objects that are already gone do not fail a delete.

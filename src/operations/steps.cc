@@ -68,8 +68,8 @@ Result<RenderedComponents> RenderComponents(const LoadOptions& options,
   Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
 
-  auto stream = render::GetComponentsManifest(selection, *cfg, services.baseDirectory,
-                                              services.cluster.connection());
+  auto stream =
+      render::GetComponentsManifest(selection, *cfg, services.baseDirectory, services.cluster.connection());
   if (!stream) return stream.error();
   return RenderedComponents{std::move(*cfg), std::move(*stream)};
 }
