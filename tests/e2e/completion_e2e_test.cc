@@ -171,7 +171,8 @@ TEST(CompletionE2eTest, CompletionRequestWritesOnlyCandidatesAndNeverFails) {
       {{"__complete", "apply", "-f", "missing.yaml", "--env", ""}, ":0\n"},
       {{"__complete", "--help"}, "--help\n:0\n"},
       {{"__complete", "apply", "--v=x", "--unknown", "-x", "--", ""}, ":0\n"},
-      {{"__complete"}, "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n:0\n"},
+      {{"__complete"},
+       "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n:0\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(ZORVANCTL_PATH, c.words, scratch.path(), {"PATH=/nonexistent"});
