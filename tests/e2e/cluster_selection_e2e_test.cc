@@ -35,9 +35,11 @@ void EverythingInstalled(Scenario& scenario) {
 
 const std::vector<std::vector<std::string>> kCommands = {{"init"},
                                                          {"apply"},
+                                                         {"diff"},
                                                          {"delete", "--all"},
                                                          {"check-ready"},
                                                          {"check-ready", "--format", "junit"},
+                                                         {"check-ready", "--wait", "1m"},
                                                          {"diagnostic"},
                                                          {"diagnostic", "delete"}};
 
