@@ -11,6 +11,7 @@ for program in build/bench/benchmarks/*; do
   [ -x "$program" ] && "$program"
 done
 ./bench/render/commands.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
+./bench/render/bench_bundle.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/cluster/pod_report.sh build/bench
 ./bench/cmd/completion.sh build/bench/zorvanctl
 

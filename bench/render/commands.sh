@@ -30,6 +30,13 @@ measure apply --settings virtualhosts
 echo "stream of $size bytes: cat | cat ${cat_seconds}s, zorvanctl ${seconds}s," \
   "throughput ratio $(echo "scale=3; $cat_seconds / $seconds" | bc)," \
   "peak $((peak_kb / 1024)) MB = $(echo "scale=2; $peak_kb * 1024 / $size" | bc) x the file"
+# The same command with an empty template: the fixed cost of its other
+# kubectl calls, which the stream's own throughput leaves out.
+stream_seconds=$seconds
+: > templates/zorvan-virtualhosts.yaml
+measure apply --settings virtualhosts
+echo "  without the fixed cost of the other kubectl calls (${seconds}s):" \
+  "throughput ratio $(echo "scale=3; $cat_seconds / ($stream_seconds - $seconds)" | bc)"
 rm templates/zorvan-virtualhosts.yaml
 mv "$scratch/templates/"*.yaml templates/
 
