@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "unified_diff.h"
+
 namespace zorvan::bundle_test {
 namespace {
-
-// Lines with their line feeds, so that a missing final line feed shows.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
 
 void AppendSide(std::string& out, char mark, const std::vector<std::string_view>& lines, size_t from,
                 size_t to, size_t max_lines) {
@@ -33,8 +23,8 @@ void AppendSide(std::string& out, char mark, const std::vector<std::string_view>
 
 std::string DescribeDifference(std::string_view expected, std::string_view actual, size_t max_lines) {
   if (expected == actual) return "";
-  const std::vector<std::string_view> want = SplitLines(expected);
-  const std::vector<std::string_view> got = SplitLines(actual);
+  const std::vector<std::string_view> want = demo::LinesWithFeeds(expected);
+  const std::vector<std::string_view> got = demo::LinesWithFeeds(actual);
   size_t head = 0;
   while (head < want.size() && head < got.size() && want[head] == got[head]) ++head;
   size_t tail = 0;

@@ -8,18 +8,6 @@ namespace {
 
 constexpr size_t kContext = 3;
 
-// Lines with their line feeds.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
-
 enum class Op : char { kKeep = ' ', kRemove = '-', kAdd = '+' };
 
 // A shortest edit script (Myers). Each round d keeps only the 2d+1 diagonals
@@ -103,11 +91,22 @@ void AppendLine(std::string& out, char mark, std::string_view line) {
 
 }  // namespace
 
+std::vector<std::string_view> LinesWithFeeds(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return lines;
+}
+
 std::string UnifiedDiff(std::string_view from_name, std::string_view to_name, std::string_view before,
                         std::string_view after) {
   if (before == after) return "";
-  const std::vector<std::string_view> a = Lines(before);
-  const std::vector<std::string_view> b = Lines(after);
+  const std::vector<std::string_view> a = LinesWithFeeds(before);
+  const std::vector<std::string_view> b = LinesWithFeeds(after);
   const std::vector<Op> script = EditScript(a, b);
 
   std::string out = "--- " + std::string(from_name) + "\n+++ " + std::string(to_name) + "\n";
