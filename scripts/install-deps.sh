@@ -8,7 +8,7 @@ packages="
   g++ clang clang-format clang-tidy libclang-rt-14-dev
   libyaml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  openssl ca-certificates hyperfine bc time unicode-data
+  openssl ca-certificates hyperfine bc time unicode-data ccache
   zsh fish
 "
 
