@@ -10,9 +10,14 @@
 namespace zorvan::cluster {
 namespace {
 
-Result<bool> AllDefinitionsInstalled(const Connection& connection, const std::vector<std::string>& names) {
+// `what` names the component in a failure: "checking for cert-manager
+// (kubectl get crd): <kubectl's reason>".
+Result<bool> AllDefinitionsInstalled(const Connection& connection, std::string_view what,
+                                     const std::vector<std::string>& names) {
   KubectlOutput crds = KubectlExecWithReturn(connection, "get", {"crd"});
-  if (!crds.status.ok() && !IsCustomMetricsError(crds.status.error())) return crds.status.error();
+  if (!crds.status.ok() && !IsCustomMetricsError(crds.status.error())) {
+    return Error("checking for " + std::string(what) + " (kubectl get crd): " + crds.reason);
+  }
   for (const std::string& name : names) {
     if (crds.output.find(name) == std::string::npos) return false;
   }
@@ -28,7 +33,7 @@ bool IsCustomMetricsError(const Error& error) {
 }
 
 Result<bool> OrlanInstalled(const Connection& connection) {
-  return AllDefinitionsInstalled(connection,
+  return AllDefinitionsInstalled(connection, "Istio",
                                  {"destinationrules.networking.istio.io", "gateways.networking.istio.io",
                                   "virtualservices.networking.istio.io"});
 }
@@ -40,16 +45,16 @@ Result<bool> ZorvanOperatorsInstalled(const Connection& connection) {
         "zorvantelemetries", "cassandradatareplications"}) {
     names.push_back(std::string(plural) + "." + std::string(kResourceGroup));
   }
-  return AllDefinitionsInstalled(connection, names);
+  return AllDefinitionsInstalled(connection, "the Zorvan operators", names);
 }
 
 Result<bool> CertManagerInstalled(const Connection& connection) {
-  return AllDefinitionsInstalled(connection, {"certificates.cert-manager.io",
+  return AllDefinitionsInstalled(connection, "cert-manager", {"certificates.cert-manager.io",
                                               "clusterissuers.cert-manager.io", "issuers.cert-manager.io"});
 }
 
 Result<bool> IsOpenShift(const Connection& connection) {
-  return AllDefinitionsInstalled(connection, {"securitycontextconstraints.security.openshift.io"});
+  return AllDefinitionsInstalled(connection, "OpenShift", {"securitycontextconstraints.security.openshift.io"});
 }
 
 }  // namespace zorvan::cluster

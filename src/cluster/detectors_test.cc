@@ -43,10 +43,28 @@ TEST_F(DetectorsTest, OtherFailuresAreErrors) {
   Script("kubectl", "out securitycontextconstraints.security.openshift.io\\n\nerr Unauthorized\\n\nexit 1\n");
   Result<bool> open_shift = IsOpenShift({});
   ASSERT_FALSE(open_shift.ok());
-  EXPECT_EQ(open_shift.error().message(), "exit status 1: Unauthorized\n");
+  EXPECT_EQ(open_shift.error().message(), "checking for OpenShift (kubectl get crd): Unauthorized");
+
+  // Only the reason, on one line, after kubectl's own log lines.
+  Script("kubectl",
+         "err E1216 19:42:43.787177    9423 memcache.go:265] couldn't get current server API group list\\n"
+         "E1216 19:42:43.789207    9423 memcache.go:265] couldn't get current server API group list\\n"
+         "The connection to the server localhost:8080 was refused - did you specify the right host or "
+         "port?\\n\nexit 1\n");
+  EXPECT_EQ(CertManagerInstalled({}).error().message(),
+            "checking for cert-manager (kubectl get crd): The connection to the server localhost:8080 was "
+            "refused - did you specify the right host or port?");
+  Script("kubectl", "err E1216 19:42:43.787177    9423 loader.go:1] only a log line\\n\nkill 9\n");
+  EXPECT_EQ(ZorvanOperatorsInstalled({}).error().message(),
+            "checking for the Zorvan operators (kubectl get crd): E1216 19:42:43.787177    9423 loader.go:1] "
+            "only a log line");
+  Script("kubectl", "kill 9\n");
+  EXPECT_EQ(ZorvanOperatorsInstalled({}).error().message(),
+            "checking for the Zorvan operators (kubectl get crd): signal: killed");
 
   HidePrograms();
-  EXPECT_EQ(OrlanInstalled({}).error().message(), "exec: \"kubectl\": executable file not found in $PATH: ");
+  EXPECT_EQ(OrlanInstalled({}).error().message(),
+            "checking for Istio (kubectl get crd): exec: \"kubectl\": executable file not found in $PATH");
 }
 
 TEST(CustomMetricsErrorTest, RecognisesOnlyTheDiscoveryFailure) {

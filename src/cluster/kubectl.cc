@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "cluster/process.h"
+#include "cluster/queries.h"
 #include "log/output.h"
 #include "text/quote.h"
 
@@ -40,6 +41,7 @@ Error DescribeFailure(const ClientWords& words, const RunFailure& failure) {
       context = "error closing stdin for " + std::string(words.program) + " command";
       break;
     case RunStep::kExit:
+    case RunStep::kTimeout:
       return failure.cause.Wrap("error applying k8s config via " + std::string(words.program) + ": ");
   }
   context += words.path_advice;
@@ -107,7 +109,11 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
   if (run.stderr_read_error) {
     log::WriteStderr("error reading " + program + " stderr: " + run.stderr_read_error->message() + "\n");
   }
-  if (run.outcome && !(tolerated && !other_errors)) return DescribeFailure(words, *run.outcome);
+  // Only a normal exit with status 1 can be an error that was tolerated: a
+  // child killed by a signal may have left its work half done.
+  if (run.outcome && !(tolerated && !other_errors && run.exit_code == 1)) {
+    return DescribeFailure(words, *run.outcome);
+  }
   return Ok();
 }
 
@@ -205,12 +211,15 @@ Status OCExec(const Connection& connection, const std::vector<std::string>& args
 
 KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_view verb,
                                     const std::vector<std::string>& args) {
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.emplace_back(verb);
   argv.insert(argv.end(), args.begin(), args.end());
-  CapturedRun run = RunCapturing(argv);
-  KubectlOutput result{std::move(run.out), Ok()};
-  if (run.outcome) result.status = Error(run.outcome->cause.message() + ": " + run.err);
+  CapturedRun run = RunCapturing(argv, QueryLimit(connection));
+  KubectlOutput result{std::move(run.out), Ok(), ""};
+  if (run.outcome) {
+    result.status = Error(run.outcome->cause.message() + ": " + run.err);
+    result.reason = QueryReason(*run.outcome, run.err).message();
+  }
   return result;
 }
 

@@ -53,9 +53,11 @@ Status OCExec(const Connection& connection, const std::vector<std::string>& args
 struct KubectlOutput {
   std::string output;  // what kubectl wrote on its standard output
   Status status;       // on failure: "<exit failure>: <kubectl's error-stream text>"
+  std::string reason;  // on failure: kubectl's reason on one line, or the failure
 };
 
-// Runs `kubectl <verb> <args...>` and collects its output without echoing it.
+// Runs `kubectl <verb> <args...>` as a query, bounded as the connection says,
+// and collects its output without echoing it.
 KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_view verb,
                                     const std::vector<std::string>& args);
 

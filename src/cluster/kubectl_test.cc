@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 
 #include "support/stand_in_fixture.h"
@@ -182,8 +184,16 @@ TEST_F(KubectlTest, ToleranceRules) {
        "oc", "out NotFound\\n\nexit 1\n", "error applying k8s config via oc: exit status 1", "NotFound\n"},
       {"oc client dry run", [] { return OCExec({}, {"apply"}, "m", "client", false); }, "oc",
        "out no matches for kind\\n\nerr no matches for kind\\n\nexit 1\n", "", ""},
-      {"a tolerated delete accepts any failing end", [] { return OCExec({}, {"delete"}, "m", "", false); },
-       "oc", "err NotFound\\n\nkill 15\n", "", ""},
+      // Only a normal exit with status 1 can be tolerated: the OOM killer or
+      // a CI job's SIGKILL may have cut the work short.
+      {"a killed oc is never tolerated", [] { return OCExec({}, {"delete"}, "m", "", false); }, "oc",
+       "err NotFound\\n\nkill 15\n", "error applying k8s config via oc: signal: terminated", ""},
+      {"a killed kubectl is never tolerated", [] { return KubectlApply({}, "m", "client", false, true, 0); },
+       "kubectl", "out no matches for kind \"X\"\\n\nkill 9\n",
+       "error applying k8s config via kubectl: signal: killed", ""},
+      {"nor is another exit status", [] { return KubectlDelete({}, "m", "true", false, 0); }, "kubectl",
+       "err no matches for kind \"X\"\\n\nexit 2\n", "error applying k8s config via kubectl: exit status 2",
+       ""},
       {"killed", [] { return KubectlApply({}, "m", "", false, true, 0); }, "kubectl", "kill 9\n",
        "error applying k8s config via kubectl: signal: killed", ""},
   };
@@ -246,6 +256,29 @@ TEST_F(KubectlTest, QueryReturnsOutputAndErrorText) {
   KubectlOutput query = KubectlExecWithReturn({}, "get", {"crd"});
   EXPECT_EQ(query.output, "a.b\nc.d\n");
   EXPECT_EQ(query.status.error().message(), "exit status 1: boom\n");
+  EXPECT_EQ(query.reason, "boom");
+
+  Script("kubectl", "kill 9\n");
+  EXPECT_EQ(KubectlExecWithReturn({}, "get", {"crd"}).reason, "signal: killed");
+}
+
+// A query that never answers is stopped at its request timeout, which
+// kubectl is also given.
+TEST_F(KubectlTest, AQueryIsStoppedAtItsRequestTimeout) {
+  Script("kubectl", "sleep 60\n");
+  const Connection bounded("", "", *ParseRequestTimeout("500ms"));
+  const auto start = std::chrono::steady_clock::now();
+  KubectlOutput query = KubectlExecWithReturn(bounded, "get", {"crd"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(query.reason, "no answer from kubectl within 500ms (--request-timeout)");
+  EXPECT_FALSE(query.status.ok());
+  EXPECT_THAT(Args("kubectl"), ElementsAre("--request-timeout=500ms", "get", "crd"));
+  // Killed and waited for, if it got as far as going to sleep.
+  const std::string sleeping = ReadFile("kubectl.0.sleeping");
+  if (!sleeping.empty()) {
+    EXPECT_NE(::kill(std::stoi(sleeping), 0), 0);
+  }
+  EXPECT_EQ(ReadFile("kubectl.0.woke"), "");
 }
 
 TEST_F(KubectlTest, WaitPassesOutputThroughAndSkipsClientDryRuns) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <limits>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -145,14 +147,19 @@ class FileActions {
 
 class SpawnAttributes {
  public:
-  explicit SpawnAttributes(const sigset_t& mask) {
+  SpawnAttributes(const sigset_t& mask, bool own_group) {
     ::posix_spawnattr_init(&attributes_);
     sigset_t default_signals;
     sigemptyset(&default_signals);
     sigaddset(&default_signals, SIGPIPE);
     ::posix_spawnattr_setsigmask(&attributes_, &mask);
     ::posix_spawnattr_setsigdefault(&attributes_, &default_signals);
-    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (own_group) {
+      ::posix_spawnattr_setpgroup(&attributes_, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    ::posix_spawnattr_setflags(&attributes_, flags);
   }
   ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;
@@ -162,6 +169,18 @@ class SpawnAttributes {
  private:
   posix_spawnattr_t attributes_;
 };
+
+}  // namespace
+
+bool InForegroundOfTerminal() {
+  const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return false;
+  const bool foreground = ::tcgetpgrp(tty) == ::getpgrp();
+  ::close(tty);
+  return foreground;
+}
+
+namespace {
 
 Result<pid_t> Spawn(const std::vector<std::string>& argv, const ChildStreams& streams, const sigset_t& mask) {
   if (argv.empty()) return Error("exec: no command");
@@ -176,7 +195,8 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, const ChildStreams& st
   }
   ::posix_spawn_file_actions_adddup2(actions.get(), streams.stdout_fd, STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(actions.get(), streams.stderr_fd, STDERR_FILENO);
-  SpawnAttributes attributes(mask);
+  const bool own_group = !InForegroundOfTerminal();
+  SpawnAttributes attributes(mask, own_group);
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -191,8 +211,32 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, const ChildStreams& st
   pid_t pid = -1;
   const int error = ::posix_spawn(&pid, path->c_str(), actions.get(), attributes.get(), args.data(), environ);
   if (error != 0) return Error("fork/exec " + *path + ": " + ErrnoText(error));
-  SetSignalledChild(pid);
+  SetSignalledChild(own_group ? -pid : pid);
   return pid;
+}
+
+// Kills a child that is still to be reaped, with the process group it leads.
+void KillChild(pid_t pid) {
+  ::kill(::getpgid(pid) == pid ? -pid : pid, SIGKILL);
+}
+
+// How long poll may wait before the limit's end: -1 for ever.
+int PollTimeout(const TimeLimit& limit) {
+  using std::chrono::steady_clock;
+  if (limit.end == steady_clock::time_point::max()) return -1;
+  const auto left = limit.end - steady_clock::now();
+  if (left <= steady_clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(ms)>(ms, std::numeric_limits<int>::max()));
+}
+
+bool Expired(const TimeLimit& limit) {
+  return limit.end != std::chrono::steady_clock::time_point::max() &&
+         std::chrono::steady_clock::now() >= limit.end;
+}
+
+RunFailure TimedOut(const TimeLimit& limit) {
+  return RunFailure{RunStep::kTimeout, Error(limit.failure)};
 }
 
 // Waits for the child and describes an unsuccessful end; `exit_code`, when
@@ -299,7 +343,7 @@ class InputWriter {
 // Reads the child's output streams until they end, all at once, so that the
 // child can never stall on a full pipe. With an input writer, returns as
 // soon as it has failed.
-RunOutcome Pump(InputWriter* writer, Source* sources, size_t source_count) {
+RunOutcome Pump(InputWriter* writer, Source* sources, size_t source_count, const TimeLimit& limit = {}) {
   std::unique_ptr<char[]> buffer(new char[kReadChunkBytes]);
   if (writer != nullptr && writer->failed_at_start()) return writer->Finish();
   int done_fd = writer == nullptr ? -1 : writer->done_fd();
@@ -317,10 +361,12 @@ RunOutcome Pump(InputWriter* writer, Source* sources, size_t source_count) {
       polled[count++] = &sources[i];
     }
     if (count == 0) return std::nullopt;
-    if (::poll(polls, count, -1) < 0) {
+    const int ready = ::poll(polls, count, PollTimeout(limit));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return RunFailure{RunStep::kWriteInput, Error("poll: " + ErrnoText(errno))};
     }
+    if (ready == 0 && Expired(limit)) return TimedOut(limit);
     for (nfds_t i = 0; i < count; ++i) {
       if (polls[i].revents == 0) continue;
       if (polled[i] == nullptr) {
@@ -586,7 +632,24 @@ PipedChild StartPiped(const std::vector<std::string>& argv, const SigpipeBlock& 
 
 }  // namespace
 
-CapturedRun RunCapturing(const std::vector<std::string>& argv) {
+namespace {
+
+// Waits for a child whose output has been pumped; one whose time is up is
+// killed first, and the time-out is the outcome.
+RunOutcome Finish(pid_t pid, RunOutcome pumped) {
+  if (pumped && pumped->step == RunStep::kTimeout) {
+    KillChild(pid);
+    Reap(pid);
+    return pumped;
+  }
+  RunOutcome outcome = Reap(pid);
+  if (pumped && !outcome) return pumped;
+  return outcome;
+}
+
+}  // namespace
+
+CapturedRun RunCapturing(const std::vector<std::string>& argv, const TimeLimit& limit) {
   CapturedRun run;
   SigpipeBlock sigpipe_block;
   PipedChild child = StartPiped(argv, sigpipe_block);
@@ -601,9 +664,7 @@ CapturedRun RunCapturing(const std::vector<std::string>& argv) {
   sources[1].fd = std::move(child.err);
   sources[1].on_data = [&](std::string_view chunk) { run.err.append(chunk); };
   sources[1].on_end = [] {};
-  RunOutcome pumped = Pump(nullptr, sources, 2);
-  run.outcome = Reap(child.pid);
-  if (pumped && !run.outcome) run.outcome = std::move(pumped);
+  run.outcome = Finish(child.pid, Pump(nullptr, sources, 2, limit));
   return run;
 }
 
@@ -614,16 +675,27 @@ namespace {
 // child.
 class PulledOutput {
  public:
-  PulledOutput(Fd out, Fd err, std::string& err_text)
-      : out_(std::move(out)), err_(std::move(err)), err_text_(err_text), buffer_(new char[kReadChunkBytes]) {}
+  PulledOutput(Fd out, Fd err, std::string& err_text, const TimeLimit& limit)
+      : out_(std::move(out)),
+        err_(std::move(err)),
+        err_text_(err_text),
+        limit_(limit),
+        buffer_(new char[kReadChunkBytes]) {}
 
   std::string_view Next() {
     while (out_.valid()) {
       pollfd polls[2] = {{out_.get(), POLLIN, 0}, {err_.get(), POLLIN, 0}};
       const nfds_t count = err_.valid() ? 2 : 1;
-      if (::poll(polls, count, -1) < 0) {
+      const int ready = ::poll(polls, count, PollTimeout(limit_));
+      if (ready < 0) {
         if (errno == EINTR) continue;
         out_.Reset();
+        break;
+      }
+      if (ready == 0 && Expired(limit_)) {
+        timed_out_ = true;
+        out_.Reset();
+        err_.Reset();
         break;
       }
       if (count == 2 && polls[1].revents != 0) ReadError();
@@ -640,8 +712,21 @@ class PulledOutput {
   void Drain() {
     while (!Next().empty()) {
     }
-    while (err_.valid()) ReadError();
+    while (err_.valid() && !timed_out_) {
+      pollfd poll_err{err_.get(), POLLIN, 0};
+      const int ready = ::poll(&poll_err, 1, PollTimeout(limit_));
+      if (ready == 0 && Expired(limit_)) {
+        timed_out_ = true;
+        err_.Reset();
+      } else if (ready > 0) {
+        ReadError();
+      } else if (ready < 0 && errno != EINTR) {
+        err_.Reset();
+      }
+    }
   }
+
+  bool timed_out() const { return timed_out_; }
 
  private:
   void ReadError() {
@@ -656,13 +741,16 @@ class PulledOutput {
   Fd out_;
   Fd err_;
   std::string& err_text_;
+  const TimeLimit& limit_;
+  bool timed_out_ = false;
   std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace
 
 StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
-                             const std::function<void(const OutputPull&)>& read_output) {
+                             const std::function<void(const OutputPull&)>& read_output,
+                             const TimeLimit& limit) {
   StreamedRun run;
   SigpipeBlock sigpipe_block;
   PipedChild child = StartPiped(argv, sigpipe_block);
@@ -670,14 +758,14 @@ StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
     run.outcome = std::move(child.failure);
     return run;
   }
-  PulledOutput output(std::move(child.out), std::move(child.err), run.err);
+  PulledOutput output(std::move(child.out), std::move(child.err), run.err, limit);
   read_output([&output] { return output.Next(); });
   output.Drain();
-  run.outcome = Reap(child.pid);
+  run.outcome = Finish(child.pid, output.timed_out() ? RunOutcome(TimedOut(limit)) : std::nullopt);
   return run;
 }
 
-CombinedRun RunCapturingCombined(const std::vector<std::string>& argv) {
+CombinedRun RunCapturingCombined(const std::vector<std::string>& argv, const TimeLimit& limit) {
   CombinedRun run;
   Result<Pipe> pipe = MakePipe();
   if (!pipe.ok()) {
@@ -696,9 +784,7 @@ CombinedRun RunCapturingCombined(const std::vector<std::string>& argv) {
   source.fd = std::move(pipe->read);
   source.on_data = [&](std::string_view chunk) { run.text.append(chunk); };
   source.on_end = [] {};
-  RunOutcome pumped = Pump(nullptr, &source, 1);
-  run.outcome = Reap(*pid);
-  if (pumped && !run.outcome) run.outcome = std::move(pumped);
+  run.outcome = Finish(*pid, Pump(nullptr, &source, 1, limit));
   return run;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -13,7 +14,11 @@ namespace zorvan::cluster {
 
 // The child processes of the program: started without a shell from an
 // argument vector whose first entry is looked up on $PATH, with our
-// environment and working directory, and always waited for.
+// environment and working directory, and always waited for. A child leads a
+// process group of its own, so that a signal passed on reaches what it starts
+// in turn, unless we run in the foreground of a terminal: there it stays in
+// our job, where Ctrl-C reaches it anyway and a credential prompt can read
+// the terminal.
 
 // Where a run failed. The callers put their own words around the cause.
 enum class RunStep {
@@ -24,6 +29,7 @@ enum class RunStep {
   kWriteInput,  // writing the input text
   kCloseInput,  // closing the child's standard input
   kExit,        // the child ended unsuccessfully ("exit status 1")
+  kTimeout,     // the child was stopped at the end of its time limit
 };
 
 struct RunFailure {
@@ -33,6 +39,14 @@ struct RunFailure {
 
 // Empty when the child was started, fed and ended with status 0.
 using RunOutcome = std::optional<RunFailure>;
+
+// When a run is given up: past `end` the child is killed (with the process
+// group it leads, if it leads one) and the run fails at RunStep::kTimeout
+// with `failure` as its cause. The default never ends.
+struct TimeLimit {
+  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
+  std::string failure;
+};
 
 // Decides for one line of the child's output whether it is echoed to our
 // standard error. An empty filter echoes every line.
@@ -73,7 +87,7 @@ struct CapturedRun {
 };
 
 // Runs with no input and collects both output streams, each on its own.
-CapturedRun RunCapturing(const std::vector<std::string>& argv);
+CapturedRun RunCapturing(const std::vector<std::string>& argv, const TimeLimit& limit = {});
 
 // Hands out the child's output stream piece by piece as it is asked for;
 // an empty piece once the stream has ended.
@@ -88,7 +102,8 @@ struct StreamedRun {
 // stream is collected on the side. Output left unread is read and dropped
 // before the child is waited for, so the child never stalls on a full pipe.
 StreamedRun RunReadingOutput(const std::vector<std::string>& argv,
-                             const std::function<void(const OutputPull&)>& read_output);
+                             const std::function<void(const OutputPull&)>& read_output,
+                             const TimeLimit& limit = {});
 
 struct CombinedRun {
   RunOutcome outcome;
@@ -96,7 +111,10 @@ struct CombinedRun {
 };
 
 // Runs with no input and collects both output streams together.
-CombinedRun RunCapturingCombined(const std::vector<std::string>& argv);
+CombinedRun RunCapturingCombined(const std::vector<std::string>& argv, const TimeLimit& limit = {});
+
+// Whether this process is in the foreground job of its controlling terminal.
+bool InForegroundOfTerminal();
 
 // Runs with no input; the child's standard output and standard error both go
 // straight to our standard error.

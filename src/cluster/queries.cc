@@ -43,12 +43,12 @@ Result<const json*> ReadListMember(const json& object, const char* key, const st
 // kubectl writes warnings to its error stream.
 Result<json> RunAndParse(const Connection& connection, std::initializer_list<std::string_view> words,
                          std::string_view failure_context, const ListMembers& kept) {
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.emplace_back("get");
   argv.insert(argv.end(), words.begin(), words.end());
   argv.emplace_back("-o");
   argv.emplace_back("json");
-  CapturedRun run = RunCapturing(argv);
+  CapturedRun run = RunCapturing(argv, QueryLimit(connection));
   if (run.outcome) return QueryFailure(*run.outcome, run.err).Wrap(failure_context);
   Result<json> parsed = ParseJsonList(run.out, kept);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
@@ -77,6 +77,17 @@ Result<std::vector<std::string>> ReadDeploymentNames(const json& list) {
   return names;
 }
 
+// A line of the clients' own log ("E1216 19:42:43.787177    9423
+// memcache.go:265] …"), which repeats what went wrong on the way to the
+// reason that follows it.
+bool IsLogLine(std::string_view line) {
+  if (line.size() < 22 || std::string_view("IWEF").find(line[0]) == std::string_view::npos) return false;
+  for (size_t i = 1; i <= 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return line[5] == ' ' && line[8] == ':' && line.find("] ") != std::string_view::npos;
+}
+
 // A reference passes a filter when the filter is empty, the reference's
 // field is not a text, or the two are equal.
 bool Passes(const json& reference, const char* key, std::string_view filter) {
@@ -86,24 +97,44 @@ bool Passes(const json& reference, const char* key, std::string_view filter) {
 
 }  // namespace
 
-Error QueryFailure(const RunFailure& failure, std::string_view error_text) {
-  while (!error_text.empty() && (error_text.back() == '\n' || error_text.back() == '\r')) {
-    error_text.remove_suffix(1);
+std::string_view OneLineReason(std::string_view error_text) {
+  std::string_view last;
+  std::string_view last_log;
+  while (!error_text.empty()) {
+    const size_t end = error_text.find('\n');
+    std::string_view line = error_text.substr(0, end);
+    error_text.remove_prefix(end == std::string_view::npos ? error_text.size() : end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    if (line.empty()) continue;
+    (IsLogLine(line) ? last_log : last) = line;
   }
-  if (error_text.empty()) return failure.cause;
-  return Error(failure.cause.message() + ": " + std::string(error_text));
+  return last.empty() ? last_log : last;
+}
+
+Error QueryFailure(const RunFailure& failure, std::string_view error_text) {
+  const std::string_view reason = failure.step == RunStep::kTimeout ? "" : OneLineReason(error_text);
+  if (reason.empty()) return failure.cause;
+  return Error(failure.cause.message() + ": " + std::string(reason));
+}
+
+Error QueryReason(const RunFailure& failure, std::string_view error_text) {
+  const std::string_view reason = failure.step == RunStep::kTimeout ? "" : OneLineReason(error_text);
+  if (reason.empty()) return failure.cause;
+  return Error(std::string(reason));
 }
 
 Status KubectlCheckNamespace(const Connection& connection, std::string_view namespace_name) {
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.insert(argv.end(), {"get", "ns", std::string(namespace_name), "-o", "jsonpath='{.status.phase}'"});
-  CombinedRun run = RunCapturingCombined(argv);
+  CombinedRun run = RunCapturingCombined(argv, QueryLimit(connection));
   // A namespace that is missing, or that cannot be asked about, is no place
   // to apply to.
   if (run.outcome || run.text.find("NotFound") != std::string::npos) {
-    std::string failure = run.outcome ? run.outcome->cause.message() : "<nil>";
-    if (!run.text.empty()) failure += ": " + run.text;
-    return Error("unable to validate namespace readiness: " + failure);
+    const Error failure = run.outcome ? QueryFailure(*run.outcome, run.text)
+                                      : Error("<nil>: " + std::string(OneLineReason(run.text)));
+    return failure.Wrap("unable to validate namespace readiness: ");
   }
   if (run.text.find("Terminating") != std::string::npos) return Error("namespace status is Terminating");
   return Ok();
@@ -111,9 +142,10 @@ Status KubectlCheckNamespace(const Connection& connection, std::string_view name
 
 Status KubectlReadPods(const Connection& connection, std::string_view namespace_name, PodSink& sink) {
   Status read = Ok();
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.insert(argv.end(), {"get", "pods", "-n", std::string(namespace_name), "-o", "json"});
-  StreamedRun run = RunReadingOutput(argv, [&](const OutputPull& next) { read = ReadPodList(next, sink); });
+  StreamedRun run = RunReadingOutput(
+      argv, [&](const OutputPull& next) { read = ReadPodList(next, sink); }, QueryLimit(connection));
   if (run.outcome) {
     return QueryFailure(*run.outcome, run.err).Wrap("error executing 'kubectl get pods' command: ");
   }

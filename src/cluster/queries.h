@@ -53,7 +53,15 @@ Status KubectlDeleteResource(const Connection& connection, std::string_view kind
                              std::string_view namespace_name, std::string_view name,
                              std::string_view dry_run_mode);
 
-// A failed query's cause followed by what kubectl wrote on its error stream.
+// The line of kubectl's error stream that says why it failed: the last one
+// that is not a line of its log, else the last one; empty for none.
+std::string_view OneLineReason(std::string_view error_text);
+
+// A failed query's cause followed by kubectl's reason on one line; a time-out
+// alone.
 Error QueryFailure(const RunFailure& failure, std::string_view error_text);
+
+// Kubectl's reason on one line; the cause when it gave none, or timed out.
+Error QueryReason(const RunFailure& failure, std::string_view error_text);
 
 }  // namespace zorvan::cluster

@@ -24,13 +24,17 @@ TEST_F(QueriesTest, CheckNamespace) {
       {"active", "out 'Active'\n", ""},
       {"missing", "err Error from server (NotFound): namespaces \"x\" not found\\n\nexit 1\n",
        "unable to validate namespace readiness: exit status 1: Error from server (NotFound): namespaces "
-       "\"x\" "
-       "not found\n"},
+       "\"x\" not found"},
       {"terminating", "out 'Terminating'\n", "namespace status is Terminating"},
       {"forbidden", "err Error from server (Forbidden): no access\\n\nexit 1\n",
-       "unable to validate namespace readiness: exit status 1: Error from server (Forbidden): no access\n"},
-      {"unreachable", "err connection refused\\n\nexit 1\n",
-       "unable to validate namespace readiness: exit status 1: connection refused\n"},
+       "unable to validate namespace readiness: exit status 1: Error from server (Forbidden): no access"},
+      // kubectl's log lines before its reason repeat what went wrong.
+      {"unreachable",
+       "err E1216 19:42:43.787177    9423 memcache.go:265] \\\"Unhandled Error\\\" err=\\\"refused\\\"\\n"
+       "The connection to the server 127.0.0.1:1 was refused - did you specify the right host or port?\\n"
+       "\\n\nexit 1\n",
+       "unable to validate namespace readiness: exit status 1: The connection to the server 127.0.0.1:1 was "
+       "refused - did you specify the right host or port?"},
       {"killed", "kill 9\n", "unable to validate namespace readiness: signal: killed"},
   };
   for (const Case& c : cases) {

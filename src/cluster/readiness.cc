@@ -157,10 +157,10 @@ struct ResourceState {
 // error stream.
 Result<ResourceState> ReadState(const Connection& connection, std::string_view kind,
                                 std::string_view namespace_name, std::string_view name) {
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.insert(argv.end(), {"get", std::string(kind), "-n", std::string(namespace_name), std::string(name),
                            "-o", "json", "--ignore-not-found"});
-  CapturedRun run = RunCapturing(argv);
+  CapturedRun run = RunCapturing(argv, QueryLimit(connection));
   if (run.outcome) {
     return QueryFailure(*run.outcome, run.err)
         .Wrap("error executing 'kubectl -n " + std::string(namespace_name) + " get " + std::string(kind) +

@@ -15,12 +15,12 @@ volatile sig_atomic_t received_signal = 0;
 std::atomic<pid_t> signalled_child{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-constexpr int kForwarded[] = {SIGINT, SIGTERM};
+constexpr int kForwarded[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 extern "C" void PassOn(int signal_number) {
   const int saved_errno = errno;
   const pid_t child = signalled_child.load();
-  if (child > 0) {
+  if (child != 0) {
     received_signal = signal_number;
     ::kill(child, signal_number);
   } else {

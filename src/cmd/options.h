@@ -26,6 +26,7 @@ struct GlobalFlags {
   bool redis = false;
   std::string context;
   std::string kubeconfig;
+  std::string requestTimeout;
 };
 
 struct InitFlags {

@@ -38,6 +38,9 @@ constexpr std::string_view kWait =
     "checks once";
 constexpr std::string_view kContext = "The name of the kubeconfig context to use";
 constexpr std::string_view kKubeconfig = "Path to the kubeconfig file to use for CLI requests.";
+constexpr std::string_view kRequestTimeout =
+    "The length of time to wait for each kubectl query before giving up (e.g. 1s, 2m, 3h); 0 waits without "
+    "limit";
 
 constexpr char kNoShorthand = '\0';
 
@@ -67,6 +70,8 @@ void AddGlobalFlags(Command& root, GlobalFlags& global) {
   root.AddPersistentFlag(BoolFlag("redis", kRedis, &global.redis));
   root.AddPersistentFlag(StringFlag("context", kContext, &global.context));
   root.AddPersistentFlag(StringFlag("kubeconfig", kKubeconfig, &global.kubeconfig));
+  root.AddPersistentFlag(
+      StringFlag("request-timeout", kRequestTimeout, &global.requestTimeout, kNoShorthand, "60s"));
 }
 
 // A handler that reads the bound fields, which it keeps alive.

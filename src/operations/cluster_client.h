@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,9 @@ class ClusterClient {
   // The cluster the client talks to, for the template functions that ask it
   // something themselves.
   virtual cluster::Connection connection() const { return {}; }
+
+  // Stops every query that is still running at `end`, from now on.
+  virtual void EndQueriesAt(std::chrono::steady_clock::time_point end) = 0;
 };
 
 // The client that runs the real kubectl and oc found on PATH, each with the
@@ -98,6 +102,7 @@ class KubectlClusterClient final : public ClusterClient {
   cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
   cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
   cluster::Connection connection() const override { return connection_; }
+  void EndQueriesAt(std::chrono::steady_clock::time_point end) override { connection_.queries_end = end; }
 
  private:
   cluster::Connection connection_;

@@ -56,23 +56,32 @@ Status WaitUntilReady(const CheckReadyOptions& options, const Services& services
   if (!validated) return validated;
 
   const auto deadline = clock.now() + options.wait;
+  // A check still running at the end is stopped there.
+  services.cluster.EndQueriesAt(deadline);
   nanoseconds pause = kFirstPause;
   std::string shown;
   cluster::Readiness last = Poll(services.cluster, *cfg, options.format);
   while (!last.status) {
     if (Status stopped = clock.stopped(); !stopped) return stopped;
+    const auto left = deadline - clock.now();
+    if (left <= nanoseconds::zero()) break;
     if (std::string line = WaitingLine(last.pending); line != shown) {
       services.writeStderr(line);
       shown = std::move(line);
     }
-    const auto left = deadline - clock.now();
-    if (left <= nanoseconds::zero()) break;
     if (Status slept = clock.sleep(std::min<nanoseconds>(pause, left)); !slept) return slept;
     pause = NextPause(pause);
-    last = Poll(services.cluster, *cfg, options.format);
+    if (clock.now() >= deadline) break;
+    cluster::Readiness polled = Poll(services.cluster, *cfg, options.format);
+    // One that the end cut short found nothing: what the one before found is
+    // the answer.
+    if (!polled.status && clock.now() >= deadline) break;
+    last = std::move(polled);
   }
 
   if (options.format == "junit") {
+    // The report is written even when the time is up.
+    services.cluster.EndQueriesAt(std::chrono::steady_clock::time_point::max());
     Status report = services.cluster.ReadyReport(cfg->Namespace, options.format).status;
     if (!report) return report.error().Wrap("ready check failed: ");
   }

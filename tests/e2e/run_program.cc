@@ -22,6 +22,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
   const pid_t pid = fork();
   if (pid == 0) {
+    // Away from any terminal of ours, as under CI: zorvanctl then starts its
+    // children in process groups of their own.
+    ::setsid();
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "scenario.h"
 #include "small_bundle.h"
@@ -294,7 +295,22 @@ TEST(WordsTest, StrayWordsAreRefused) {
   }
 }
 
-// A CI time-out or a supervisor stops zorvanctl: kubectl is stopped with it,
+// Whether a process has ended, within ten seconds: gone, or a zombie that
+// no one has reaped yet.
+bool Ends(pid_t pid) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'Z') return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// A CI time-out, a supervisor or a closed terminal stops zorvanctl: kubectl
+// is stopped with it, and what kubectl started too (a credential plugin),
 // and nothing more is started.
 TEST(SignalTest, ASignalStopsTheRunningKubectlAndTheRun) {
   struct Case {
@@ -305,9 +321,10 @@ TEST(SignalTest, ASignalStopsTheRunningKubectlAndTheRun) {
       {{"init"}, "kubectl wait"},
       {{"apply"}, "kubectl apply"},
       {{"delete", "--all"}, "kubectl delete --ignore-not-found"},
+      {{"check-ready"}, "kubectl get deployment"},
   };
   for (const Case& c : cases) {
-    for (const int signal_number : {SIGTERM, SIGINT}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
       const std::string shown = c.hanging + " " + std::to_string(signal_number);
       Scenario scenario;
       scenario.Hang(c.hanging, 30);
@@ -318,6 +335,9 @@ TEST(SignalTest, ASignalStopsTheRunningKubectlAndTheRun) {
         ::kill(zorvanctl, signal_number);
       });
       ASSERT_NE(child, 0) << shown;
+      const pid_t grandchild = scenario.HangingCallsChild();
+      ASSERT_NE(grandchild, 0) << shown;
+      EXPECT_TRUE(Ends(grandchild)) << shown;
       EXPECT_FALSE(scenario.HangingCallWokeUp()) << shown;
       EXPECT_EQ(run.status, 128 + signal_number) << shown << run.err;
       EXPECT_EQ(::kill(child, 0), -1) << shown;

@@ -69,14 +69,27 @@ void Scenario::Hang(const std::string& prefix, int seconds) {
   std::ofstream(stub_ + "/rules") << rules_;
 }
 
-pid_t Scenario::WaitForHangingCall() const {
+namespace {
+
+// The process id written to a file, once it is there.
+pid_t WaitForPid(const std::string& path) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::ifstream in(stub_ + "/sleeping");
+    std::ifstream in(path);
     pid_t pid = 0;
     if (in >> pid) return pid;
     usleep(10000);
   }
   return 0;
+}
+
+}  // namespace
+
+pid_t Scenario::WaitForHangingCall() const {
+  return WaitForPid(stub_ + "/sleeping");
+}
+
+pid_t Scenario::HangingCallsChild() const {
+  return WaitForPid(stub_ + "/grandchild");
 }
 
 bool Scenario::HangingCallWokeUp() const {
@@ -95,11 +108,21 @@ ProgramRun Scenario::RunProgram(const std::string& program, const std::vector<st
   return e2e::RunProgram(program, words, work_, entries, whileRunning);
 }
 
-std::vector<std::string> Scenario::Calls() const {
+std::vector<std::string> Scenario::CallsAsMade() const {
   std::vector<std::string> calls;
   std::istringstream in(ReadAll(stub_ + "/calls"));
   std::string line;
   while (std::getline(in, line)) calls.push_back(line);
+  return calls;
+}
+
+std::vector<std::string> Scenario::Calls() const {
+  std::vector<std::string> calls = CallsAsMade();
+  for (std::string& call : calls) {
+    if (const size_t at = call.find(" --request-timeout=60s "); at != std::string::npos) {
+      call.erase(at, std::string_view(" --request-timeout=60s").size());
+    }
+  }
   return calls;
 }
 

@@ -35,6 +35,9 @@ class Scenario {
   pid_t WaitForHangingCall() const;
   // Whether the hanging call slept to its end instead of being stopped.
   bool HangingCallWokeUp() const;
+  // The process that the hanging call started in turn, once it has started
+  // (0 after ten seconds without one).
+  pid_t HangingCallsChild() const;
 
   ProgramRun Run(const std::vector<std::string>& words, const WhileRunning& whileRunning = nullptr);
   // Runs another build of zorvanctl, with extra environment entries.
@@ -43,8 +46,11 @@ class Scenario {
                         const WhileRunning& whileRunning = nullptr);
 
   // Every call so far, "kubectl get crd" style, and what the call with the
-  // given position (counted from 1 over all calls) read from "-f -".
+  // given position (counted from 1 over all calls) read from "-f -". The
+  // default request time-out of the queries is left out of Calls;
+  // CallsAsMade keeps it.
   std::vector<std::string> Calls() const;
+  std::vector<std::string> CallsAsMade() const;
   std::string InputOfCall(size_t position) const;
   // The inputs of all calls that read one, in call order.
   std::vector<std::string> Inputs() const;

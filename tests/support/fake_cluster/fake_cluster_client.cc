@@ -24,6 +24,7 @@ Status FakeClusterClient::Record(const std::string& method, const std::string& d
 }
 
 cluster::Readiness FakeClusterClient::Check(const std::string& method, const std::string& details) {
+  if (beforeCheck) beforeCheck();
   Status recorded = Record(method, details);
   if (!recorded) return {recorded, {method, details, recorded.error().message()}};
   auto answers = pending.find(method);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +70,12 @@ class FakeClusterClient final : public operations::ClusterClient {
   cluster::Readiness CheckReadyRedis(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) override;
   cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) override;
+  void EndQueriesAt(std::chrono::steady_clock::time_point end) override { queriesEnd = end; }
+
+  // Where the queries were told to end, and what each readiness check does
+  // before it answers (a test's clock may move on).
+  std::chrono::steady_clock::time_point queriesEnd = std::chrono::steady_clock::time_point::max();
+  std::function<void()> beforeCheck;
 
  private:
   // Records the call; the failure set for the method, if any.

@@ -5,11 +5,13 @@
 //   PREFIX <TAB> TIMES <TAB> STATUS <TAB> STDOUT <TAB> STDERR [<TAB> SLEEP]
 //
 // The first rule whose PREFIX begins the call line and that has uses left
-// answers (TIMES 0: without limit); the cluster-selection flags that lead
-// a call ("kubectl --context=X --kubeconfig=Y get ...") are recorded but not
-// matched, so the same rules answer with and without them; "\n", "\r", "\t" and "\\" in the texts are
-// escapes. With SLEEP, the call first writes its process id to $ZSTUB_DIR/sleeping, sleeps that many seconds
-// and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds silently.
+// answers (TIMES 0: without limit); the cluster-selection and request
+// time-out flags that lead a call ("kubectl --context=X --kubeconfig=Y
+// --request-timeout=60s get ...") are recorded but not matched, so the same
+// rules answer with and without them; "\n", "\r", "\t" and "\\" in the texts are
+// escapes. With SLEEP, the call first starts a child of its own that sleeps as long
+// (a credential plugin, say) and writes its process id to $ZSTUB_DIR/grandchild, then writes its own
+// process id to $ZSTUB_DIR/sleeping, sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds silently.
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,7 +50,15 @@ void WriteCounter(const std::string& path, int value) {
 }
 
 bool SelectsCluster(std::string_view word) {
-  return word.starts_with("--context=") || word.starts_with("--kubeconfig=");
+  return word.starts_with("--context=") || word.starts_with("--kubeconfig=") ||
+         word.starts_with("--request-timeout=");
+}
+
+// Writes a text to a file in one step, so that a reader never sees it half
+// written.
+void Publish(const std::string& path, const std::string& text) {
+  std::ofstream(path + ".tmp") << text;
+  std::rename((path + ".tmp").c_str(), path.c_str());
 }
 
 }  // namespace
@@ -84,10 +94,15 @@ int RunByRules(const std::string& dir, const std::string& program, int argc, cha
     if (times > 0 && used >= times) continue;
     WriteCounter(usedPath, used + 1);
     if (fields.size() > 5) {
-      const std::string sleeping = dir + "/sleeping";
-      std::ofstream(sleeping + ".tmp") << getpid();
-      std::rename((sleeping + ".tmp").c_str(), sleeping.c_str());
-      sleep(static_cast<unsigned>(std::atoi(fields[5].c_str())));
+      const auto seconds = static_cast<unsigned>(std::atoi(fields[5].c_str()));
+      if (const pid_t grandchild = fork(); grandchild == 0) {
+        sleep(seconds);
+        _exit(0);
+      } else {
+        Publish(dir + "/grandchild", std::to_string(grandchild));
+      }
+      Publish(dir + "/sleeping", std::to_string(getpid()));
+      sleep(seconds);
       std::ofstream(dir + "/woke") << getpid();
     }
     std::cout << Unescape(fields[3]) << std::flush;

@@ -14,6 +14,8 @@
 //     out-file F / err-file F   write the contents of file F of the folder
 //     out-lines N / err-lines N write N bytes as lines of 100 bytes
 //     out-run N / err-run N     write N bytes of 'y' without a line feed
+//     sleep N               write the process id to <name>.<k>.sleeping, sleep
+//                           N seconds, then write <name>.<k>.woke
 //     kill N                end by signal N
 //     exit N                end with status N
 #include <fcntl.h>
@@ -99,6 +101,10 @@ void Run(const std::string& command, const std::string& argument) {
       WriteAll(command == "out-run" ? STDOUT_FILENO : STDERR_FILENO, block.data(), n);
       left -= n;
     }
+  } else if (command == "sleep") {
+    WriteFile(Path(prefix + ".sleeping"), std::to_string(::getpid()));
+    ::sleep(static_cast<unsigned>(std::stoul(argument)));
+    WriteFile(Path(prefix + ".woke"), "");
   } else if (command == "kill") {
     const int signal_number = std::stoi(argument);
     std::signal(signal_number, SIG_DFL);
