@@ -32,6 +32,9 @@ class FakeClock {
             }};
   }
 
+  // Time that passes without a sleep, as while kubectl runs.
+  void Advance(nanoseconds time) { now_ += time; }
+
   std::vector<nanoseconds> sleeps;
   int signalAtSleep = 0;  // counted from 1; 0 for never
   bool signalled = false;
@@ -110,6 +113,25 @@ TEST_F(WaitUntilReadyTest, GivesUpWithTheLastReasonAndNeverSleepsPastTheEnd) {
             "running");
   EXPECT_THAT(clock_.sleeps, ElementsAre(2s, 3s, 4500ms, 500ms));
   EXPECT_EQ(err_, "waiting for zorvanenvironment my-org-dev-1 (state: creating)\n");
+}
+
+// The queries end with the wait; a round that the end cut short found
+// nothing, and what the round before found is the answer.
+TEST_F(WaitUntilReadyTest, ARoundCutShortAtTheEndKeepsTheReasonBeforeIt) {
+  PendingTimes("CheckReadyDatastore", {"zorvandatastore", "default", "no status yet"}, 1);
+  PendingTimes("CheckReadyDatastore", {"query", "cut short", "no answer from kubectl"}, 1);
+  int checks = 0;
+  cluster_.beforeCheck = [&] {
+    if (++checks == 4) clock_.Advance(30s);  // the second round's datastore check hangs
+  };
+  Status status = Wait(10s);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(cluster_.queriesEnd, std::chrono::steady_clock::time_point() + 10s);
+  EXPECT_EQ(status.error().message(),
+            "timed out waiting for readiness: ready check failed: zorvandatastore default is not running");
+  EXPECT_EQ(err_, "waiting for zorvandatastore default (no status yet)\n");
+  EXPECT_THAT(clock_.sleeps, ElementsAre(2s));
+  EXPECT_EQ(checks, 4);
 }
 
 TEST_F(WaitUntilReadyTest, ACheckThatCannotAskTheClusterIsTriedAgainOnOneLine) {

@@ -29,6 +29,7 @@ const std::string kGlobalFlagsAfterHelp =
       --org string                    This flag will apply configuration to org scope components like zorvan-connect-agent, zorvan-zezu and zorvan-watcher
       --print-yaml                    print the yaml configuration to std out
       --redis                         apply configuration for redis components
+      --request-timeout string        The length of time to wait for each kubectl query before giving up (e.g. 1s, 2m, 3h); 0 waits without limit (default "60s")
   -s, --settings virtualhosts         settings for components. Currently only virtualhosts for runtime is supported
       --telemetry                     apply configuration for telemetry components like zorvan-logger and zorvan-metrics
       --v int8                        print verbose logs to std err. Note: it is the same as kubectl -v=<int> option

@@ -190,9 +190,9 @@ TEST(InitFailuresTest, DetectorFailuresAreReturnedInStepOrder) {
     std::string error;
   };
   const Case cases[] = {
-      {0, "Error: exit status 1: unreachable\n"},  // cert-manager check, unchanged
-      {1, "Error: exit status 1: unreachable\n"},  // OpenShift detection, unchanged
-      {2, "Error: error checking if Orlan installed, exit status 1: unreachable\n"},
+      {0, "Error: checking for cert-manager (kubectl get crd): unreachable\n"},
+      {1, "Error: checking for OpenShift (kubectl get crd): unreachable\n"},
+      {2, "Error: error checking if Orlan installed, checking for Istio (kubectl get crd): unreachable\n"},
   };
   for (const auto& c : cases) {
     Scenario scenario;
@@ -541,7 +541,9 @@ TEST(DeleteFailuresTest, EachStepNamesItsFailureAndStopsTheRun) {
       {{"delete", "--all"},
        "kubectl delete --ignore-not-found",
        "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
-      {{"delete", "--all"}, "kubectl get crd", "Error: error checking if Orlan installed, exit status 1: \n"},
+      {{"delete", "--all"},
+       "kubectl get crd",
+       "Error: error checking if Orlan installed, checking for Istio (kubectl get crd): exit status 1\n"},
       {{"delete", "--all"},
        "oc delete",
        "Error: unable to exec oc: error applying k8s config via oc: exit status 1\n"},

@@ -211,8 +211,11 @@ TEST(FailureTest, NamespaceThatCannotBeCheckedStopsApply) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kParsing +
                          "Error: namespace not ready: unable to validate namespace readiness: exit status 1: "
-                         "Error from server (Forbidden): namespaces \"zorvan\" is forbidden\n\n");
+                         "Error from server (Forbidden): namespaces \"zorvan\" is forbidden\n");
   EXPECT_EQ(scenario.Calls().back(), "kubectl get ns zorvan -o jsonpath='{.status.phase}'");
+  // As made, the query carries its request time-out.
+  EXPECT_EQ(scenario.CallsAsMade().back(),
+            "kubectl --request-timeout=60s get ns zorvan -o jsonpath='{.status.phase}'");
 }
 
 // Warnings go to kubectl's error stream and are no part of its JSON.

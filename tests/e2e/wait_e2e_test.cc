@@ -54,23 +54,56 @@ TEST_F(WaitTest, GivesUpWithTheLastReason) {
               testing::MatchesRegex(
                   "(.|\n)*\\(state: creating\\)\nError: timed out waiting for readiness: ready check "
                   "failed: zorvanenvironment my-org-dev-[0-9a-f]+ is not running\n"));
-  // Checked at the start, after two and after three seconds.
-  EXPECT_EQ(scenario_.Calls().size(), 1u + 3u * 6u);
+  // However many rounds fitted, the last one got as far as the environment.
+  EXPECT_THAT(scenario_.Calls().back(), StartsWith("kubectl get zorvanenvironment"));
+}
+
+// A check that never answers ends at the end of --wait, with what the check
+// before it found; kubectl and what it started are stopped.
+TEST_F(WaitTest, ACheckStillRunningAtTheEndIsStopped) {
+  scenario_.Answer("kubectl get zorvandatastore", 0, kCreating, "", 1);
+  scenario_.Hang("kubectl get zorvandatastore", 60);
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = scenario_.Run({"check-ready", "--wait=3s"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kParsing +
+                         "waiting for zorvandatastore default (state: creating)\n"
+                         "Error: timed out waiting for readiness: ready check failed: zorvandatastore default "
+                         "is not running\n");
+  EXPECT_FALSE(scenario_.HangingCallWokeUp());
+
+  // Hanging from the start, the time-out itself is the reason.
+  Scenario scenario;
+  WriteSmallBundle(scenario);
+  scenario.Answer(kController, 0, kAvailable);
+  scenario.Hang("kubectl get zorvandatastore", 60);
+  const ProgramRun first = scenario.Run({"check-ready", "--wait=2s"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, kParsing +
+                           "Error: timed out waiting for readiness: ready check failed: error executing 'kubectl "
+                           "-n zorvan get zorvandatastore default' command: no answer from kubectl before the "
+                           "end of --wait\n");
+  EXPECT_FALSE(scenario.HangingCallWokeUp());
 }
 
 TEST_F(WaitTest, ASignalWhileItSleepsStopsIt) {
   scenario_.Answer("kubectl get zorvandatastore", 0, kCreating);
   size_t callsWhenSignalled = 0;
   const ProgramRun run = scenario_.Run({"check-ready", "--wait", "10m"}, [&](pid_t zorvanctl) {
-    // The first round is over well before its two-second pause is.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Once the first round has asked about the datastore.
+    for (int attempt = 0; attempt < 1000 && scenario_.Calls().size() < 3; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     callsWhenSignalled = scenario_.Calls().size();
     ::kill(zorvanctl, SIGINT);
   });
   EXPECT_EQ(run.status, 128 + SIGINT);
   EXPECT_THAT(run.err, EndsWith("(state: creating)\nError: received signal: interrupt\n"));
-  EXPECT_EQ(callsWhenSignalled, 3u);
-  EXPECT_EQ(scenario_.Calls().size(), callsWhenSignalled);
+  EXPECT_GE(callsWhenSignalled, 3u);
+  // Nothing is asked after the signal, beyond a round that may just have
+  // begun as it came.
+  EXPECT_LE(scenario_.Calls().size(), callsWhenSignalled + 1);
 }
 
 TEST_F(WaitTest, ASignalDuringACheckStopsKubectlAndTheWait) {
