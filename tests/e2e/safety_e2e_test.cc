@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 
@@ -296,6 +297,52 @@ TEST(WordsTest, StrayWordsAreRefused) {
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_THAT(scenario.Calls(), IsEmpty()) << shown;
   }
+}
+
+// A query that never answers (an unreachable API server, a stuck credential
+// plugin) is stopped at --request-timeout, which kubectl is given too, and
+// the command ends naming the query and the time.
+TEST(RequestTimeoutTest, AQueryThatNeverAnswersEndsTheCommand) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string hanging;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"apply", "--request-timeout=1s"}, "kubectl get crd",
+       "Error: checking for cert-manager (kubectl get crd): no answer from kubectl within 1s "
+       "(--request-timeout)\n"},
+      {{"check-ready", "--request-timeout", "2"}, "kubectl get deployment",
+       kParsing +
+           "Error: ready check failed: error executing 'kubectl -n zorvan-system get deployment "
+           "zorvan-controller-manager' command: no answer from kubectl within 2s (--request-timeout)\n"},
+  };
+  for (const Case& c : cases) {
+    Scenario scenario;
+    scenario.Hang(c.hanging, 60);
+    FullCluster(scenario);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = scenario.Run(c.words);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45)) << c.hanging;
+    EXPECT_EQ(run.status, 1) << c.hanging;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(scenario.HangingCallWokeUp()) << c.hanging;
+    EXPECT_THAT(scenario.CallsAsMade().back(), testing::HasSubstr(" --request-timeout=")) << c.hanging;
+  }
+
+  // kubectl's spelling: whole seconds or a duration; 0 for no limit.
+  Scenario scenario;
+  FullCluster(scenario);
+  const ProgramRun refused = scenario.Run({"apply", "--request-timeout=soon"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error: invalid argument \"soon\" for \"--request-timeout\" flag: Invalid timeout value. Timeout "
+            "must be a single integer in seconds, or an integer followed by a corresponding time unit (e.g. 1s "
+            "| 2m | 3h)\n");
+  EXPECT_THAT(scenario.Calls(), IsEmpty());
+  scenario.Run({"check-ready", "--request-timeout=0"});
+  EXPECT_EQ(scenario.CallsAsMade().at(1),
+            "kubectl get deployment -n zorvan-system zorvan-controller-manager -o json --ignore-not-found");
 }
 
 // Whether a process has ended, within ten seconds: gone, or a zombie that

@@ -12,15 +12,25 @@ namespace {
 bool TakesValue(std::string_view name) {
   static const std::vector<std::string_view> names = {
       "-n",        "--namespace",     "-o",        "--output",     "-f", "--filename", "--for",
-      "--timeout", "--field-manager", "--context", "--kubeconfig", "-l", "--selector"};
+      "--timeout", "--field-manager", "--context", "--kubeconfig", "-l", "--selector", "--request-timeout"};
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// kubectl's request time-out: whole seconds, or a duration with units;
+// empty leaves the default.
+bool ValidRequestTimeout(std::string_view text) {
+  if (text.empty()) return true;
+  std::string_view digits = text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return true;
+  return gotext::ParseDuration(text).ok();
 }
 
 bool Ignored(std::string_view name) {
   static const std::vector<std::string_view> names = {
-      "-v",          "--v",       "--validate", "--wait",         "--field-manager", "--request-timeout",
-      "--overwrite", "--cascade", "--force",    "--grace-period", "--client",        "-l",
-      "--selector"};
+      "-v",          "--v",       "--validate", "--wait",         "--field-manager", "--overwrite",
+      "--cascade",   "--force",   "--grace-period", "--client",   "-l",              "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -152,6 +162,12 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
     } else if (name == "--timeout") {
       if (const gotext::ParsedDuration timeout = gotext::ParseDuration(value.value_or("")); !timeout.ok()) {
         refuse("invalid argument \"" + value.value_or("") + "\" for \"--timeout\" flag: " + timeout.error);
+      }
+    } else if (name == "--request-timeout") {
+      if (!ValidRequestTimeout(value.value_or(""))) {
+        return Error(
+            "error: Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed "
+            "by a corresponding time unit (e.g. 1s | 2m | 3h)");
       }
     } else if (name == "--for") {
       wait_for = value.value_or("");

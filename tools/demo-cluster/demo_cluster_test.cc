@@ -327,6 +327,15 @@ TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
   EXPECT_EQ(Run("get ns b -o name").status, 1);
   // What the real client accepts goes through.
   EXPECT_EQ(Run("apply --server-side --force-conflicts --timeout=1m30s -f -", kNamespace).status, 0);
+  // The request time-out of any verb, as kubectl spells it.
+  for (const char* timeout : {"--request-timeout=60s", "--request-timeout=5", "--request-timeout 1m30s", "--request-timeout="}) {
+    EXPECT_EQ(Run(std::string(timeout) + " get ns -o name").status, 0) << timeout;
+  }
+  for (const char* timeout : {"--request-timeout=soon", "--request-timeout=-5", "--request-timeout 5x"}) {
+    const Answer refused = Run(std::string(timeout) + " get ns -o name");
+    EXPECT_NE(refused.status, 0) << timeout;
+    EXPECT_THAT(refused.err, testing::HasSubstr("Invalid timeout value")) << timeout;
+  }
   const Answer nothing = Run("delete --ignore-not-found --timeout=0 -f -", "");
   EXPECT_EQ(nothing.status, 0);
   EXPECT_EQ(nothing.out, "No resources found\n");
