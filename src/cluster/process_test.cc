@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 
@@ -102,6 +104,43 @@ TEST_F(ProcessTest, ChildKilledBySignal) {
   EXPECT_EQ(run.text, "partial\n");
   ASSERT_TRUE(run.outcome);
   EXPECT_EQ(run.outcome->cause.message(), "signal: killed");
+}
+
+// Past its limit a child is killed and waited for, whichever way its output
+// is read, and what it wrote so far is kept; one that ends in time is not
+// touched.
+TEST_F(ProcessTest, AChildPastItsTimeLimitIsKilled) {
+  const auto Limit = [](std::chrono::milliseconds time) {
+    return TimeLimit{std::chrono::steady_clock::now() + time, "too slow"};
+  };
+  const std::function<RunOutcome()> runs[] = {
+      [&] { return RunCapturing({"kubectl"}, Limit(std::chrono::milliseconds(300))).outcome; },
+      [&] { return RunCapturingCombined({"kubectl"}, Limit(std::chrono::milliseconds(300))).outcome; },
+      [&] {
+        return RunReadingOutput(
+                   {"kubectl"},
+                   [](const OutputPull& next) {
+                     while (!next().empty()) {
+                     }
+                   },
+                   Limit(std::chrono::milliseconds(300)))
+            .outcome;
+      },
+  };
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(i);
+    Script("kubectl", "out started\\n\nerr still going\\n\nsleep 60\n", static_cast<int>(i));
+    RunOutcome outcome = runs[i]();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->step, RunStep::kTimeout);
+    EXPECT_EQ(outcome->cause.message(), "too slow");
+    const std::string sleeping = ReadFile("kubectl." + std::to_string(i) + ".sleeping");
+    if (!sleeping.empty()) {
+      EXPECT_NE(::kill(std::stoi(sleeping), 0), 0);
+    }
+  }
+  Script("kubectl", "out quick\\n\n");
+  EXPECT_FALSE(RunCapturing({"kubectl"}, Limit(std::chrono::minutes(1))).outcome);
 }
 
 TEST_F(ProcessTest, PassThroughWritesBothStreamsToOurStderr) {
