@@ -51,7 +51,8 @@ TimeLimit QueryLimit(const Connection& connection) {
     // A limit too far off to add to the clock is no limit.
     if (connection.request_timeout.limit < steady_clock::time_point::max() - now) {
       limit.end = now + std::chrono::duration_cast<steady_clock::duration>(connection.request_timeout.limit);
-      limit.failure = "no answer from kubectl within " + connection.request_timeout.text + " (--request-timeout)";
+      limit.failure =
+          "no answer from kubectl within " + connection.request_timeout.text + " (--request-timeout)";
     }
   }
   if (connection.queries_end < limit.end) {

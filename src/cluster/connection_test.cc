@@ -15,7 +15,7 @@ TEST(RequestTimeoutTest, ReadAsKubectlReadsIt) {
     std::chrono::nanoseconds limit;
     const char* passed;  // as kubectl is given it
   } accepted[] = {
-      {"60s", 60s, "60s"}, {"5", 5s, "5s"},   {"+5", 5s, "5s"},           {"0", 0s, "0s"},
+      {"60s", 60s, "60s"}, {"5", 5s, "5s"},          {"+5", 5s, "5s"},        {"0", 0s, "0s"},
       {"0s", 0s, "0s"},    {"1.5s", 1500ms, "1.5s"}, {"1h2m", 62min, "1h2m"},
   };
   for (const auto& c : accepted) {

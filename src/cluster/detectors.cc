@@ -49,12 +49,14 @@ Result<bool> ZorvanOperatorsInstalled(const Connection& connection) {
 }
 
 Result<bool> CertManagerInstalled(const Connection& connection) {
-  return AllDefinitionsInstalled(connection, "cert-manager", {"certificates.cert-manager.io",
-                                              "clusterissuers.cert-manager.io", "issuers.cert-manager.io"});
+  return AllDefinitionsInstalled(
+      connection, "cert-manager",
+      {"certificates.cert-manager.io", "clusterissuers.cert-manager.io", "issuers.cert-manager.io"});
 }
 
 Result<bool> IsOpenShift(const Connection& connection) {
-  return AllDefinitionsInstalled(connection, "OpenShift", {"securitycontextconstraints.security.openshift.io"});
+  return AllDefinitionsInstalled(connection, "OpenShift",
+                                 {"securitycontextconstraints.security.openshift.io"});
 }
 
 }  // namespace zorvan::cluster

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
 #include <csignal>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>

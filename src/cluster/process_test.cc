@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "cluster/exit_text.h"
 #include "cluster/path_lookup.h"

@@ -20,8 +20,8 @@ struct ProgramRun {
 using WhileRunning = std::function<void(pid_t)>;
 
 // Runs the program with the argument words (argv[0] is the program path),
-// in a session of its own without a controlling terminal, no input, in the given working directory (empty: ours), with extra
-// environment entries "NAME=value" put before ours.
+// in a session of its own without a controlling terminal, no input, in the given working directory (empty:
+// ours), with extra environment entries "NAME=value" put before ours.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
                       const std::string& workingDirectory = "",
                       const std::vector<std::string>& environment = {},

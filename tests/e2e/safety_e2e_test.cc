@@ -309,10 +309,12 @@ TEST(RequestTimeoutTest, AQueryThatNeverAnswersEndsTheCommand) {
     std::string err;
   };
   const Case cases[] = {
-      {{"apply", "--request-timeout=1s"}, "kubectl get crd",
+      {{"apply", "--request-timeout=1s"},
+       "kubectl get crd",
        "Error: checking for cert-manager (kubectl get crd): no answer from kubectl within 1s "
        "(--request-timeout)\n"},
-      {{"check-ready", "--request-timeout", "2"}, "kubectl get deployment",
+      {{"check-ready", "--request-timeout", "2"},
+       "kubectl get deployment",
        kParsing +
            "Error: ready check failed: error executing 'kubectl -n zorvan-system get deployment "
            "zorvan-controller-manager' command: no answer from kubectl within 2s (--request-timeout)\n"},
@@ -335,10 +337,11 @@ TEST(RequestTimeoutTest, AQueryThatNeverAnswersEndsTheCommand) {
   FullCluster(scenario);
   const ProgramRun refused = scenario.Run({"apply", "--request-timeout=soon"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "Error: invalid argument \"soon\" for \"--request-timeout\" flag: Invalid timeout value. Timeout "
-            "must be a single integer in seconds, or an integer followed by a corresponding time unit (e.g. 1s "
-            "| 2m | 3h)\n");
+  EXPECT_EQ(
+      refused.err,
+      "Error: invalid argument \"soon\" for \"--request-timeout\" flag: Invalid timeout value. Timeout "
+      "must be a single integer in seconds, or an integer followed by a corresponding time unit (e.g. 1s "
+      "| 2m | 3h)\n");
   EXPECT_THAT(scenario.Calls(), IsEmpty());
   scenario.Run({"check-ready", "--request-timeout=0"});
   EXPECT_EQ(scenario.CallsAsMade().at(1),

@@ -67,10 +67,11 @@ TEST_F(WaitTest, ACheckStillRunningAtTheEndIsStopped) {
   const ProgramRun run = scenario_.Run({"check-ready", "--wait=3s"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, kParsing +
-                         "waiting for zorvandatastore default (state: creating)\n"
-                         "Error: timed out waiting for readiness: ready check failed: zorvandatastore default "
-                         "is not running\n");
+  EXPECT_EQ(run.err,
+            kParsing +
+                "waiting for zorvandatastore default (state: creating)\n"
+                "Error: timed out waiting for readiness: ready check failed: zorvandatastore default "
+                "is not running\n");
   EXPECT_FALSE(scenario_.HangingCallWokeUp());
 
   // Hanging from the start, the time-out itself is the reason.
@@ -80,10 +81,11 @@ TEST_F(WaitTest, ACheckStillRunningAtTheEndIsStopped) {
   scenario.Hang("kubectl get zorvandatastore", 60);
   const ProgramRun first = scenario.Run({"check-ready", "--wait=2s"});
   EXPECT_EQ(first.status, 1);
-  EXPECT_EQ(first.err, kParsing +
-                           "Error: timed out waiting for readiness: ready check failed: error executing 'kubectl "
-                           "-n zorvan get zorvandatastore default' command: no answer from kubectl before the "
-                           "end of --wait\n");
+  EXPECT_EQ(first.err,
+            kParsing +
+                "Error: timed out waiting for readiness: ready check failed: error executing 'kubectl "
+                "-n zorvan get zorvandatastore default' command: no answer from kubectl before the "
+                "end of --wait\n");
   EXPECT_FALSE(scenario.HangingCallWokeUp());
 }
 

@@ -22,15 +22,17 @@ bool ValidRequestTimeout(std::string_view text) {
   if (text.empty()) return true;
   std::string_view digits = text;
   if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (!digits.empty() &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return true;
   return gotext::ParseDuration(text).ok();
 }
 
 bool Ignored(std::string_view name) {
   static const std::vector<std::string_view> names = {
-      "-v",          "--v",       "--validate", "--wait",         "--field-manager", "--overwrite",
-      "--cascade",   "--force",   "--grace-period", "--client",   "-l",              "--selector"};
+      "-v",          "--v",       "--validate", "--wait",         "--field-manager",
+      "--overwrite", "--cascade", "--force",    "--grace-period", "--client",
+      "-l",          "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -166,7 +168,8 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
     } else if (name == "--request-timeout") {
       if (!ValidRequestTimeout(value.value_or(""))) {
         return Error(
-            "error: Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed "
+            "error: Invalid timeout value. Timeout must be a single integer in seconds, or an integer "
+            "followed "
             "by a corresponding time unit (e.g. 1s | 2m | 3h)");
       }
     } else if (name == "--for") {

@@ -328,7 +328,8 @@ TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
   // What the real client accepts goes through.
   EXPECT_EQ(Run("apply --server-side --force-conflicts --timeout=1m30s -f -", kNamespace).status, 0);
   // The request time-out of any verb, as kubectl spells it.
-  for (const char* timeout : {"--request-timeout=60s", "--request-timeout=5", "--request-timeout 1m30s", "--request-timeout="}) {
+  for (const char* timeout :
+       {"--request-timeout=60s", "--request-timeout=5", "--request-timeout 1m30s", "--request-timeout="}) {
     EXPECT_EQ(Run(std::string(timeout) + " get ns -o name").status, 0) << timeout;
   }
   for (const char* timeout : {"--request-timeout=soon", "--request-timeout=-5", "--request-timeout 5x"}) {

@@ -11,7 +11,8 @@
 // rules answer with and without them; "\n", "\r", "\t" and "\\" in the texts are
 // escapes. With SLEEP, the call first starts a child of its own that sleeps as long
 // (a credential plugin, say) and writes its process id to $ZSTUB_DIR/grandchild, then writes its own
-// process id to $ZSTUB_DIR/sleeping, sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without a matching rule the call succeeds silently.
+// process id to $ZSTUB_DIR/sleeping, sleeps that many seconds and then writes it to $ZSTUB_DIR/woke. Without
+// a matching rule the call succeeds silently.
 #include <unistd.h>
 
 #include <cstdio>
