@@ -55,7 +55,12 @@ Status WaitUntilReady(const CheckReadyOptions& options, const Services& services
   Status validated = services.validatePlatform(*cfg, /*clientSideDryRun=*/false);
   if (!validated) return validated;
 
-  const auto deadline = clock.now() + options.wait;
+  const auto start = clock.now();
+  // A wait longer than the clock can count has no end.
+  const auto deadline =
+      options.wait < std::chrono::steady_clock::time_point::max() - start
+          ? start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.wait)
+          : std::chrono::steady_clock::time_point::max();
   // A check still running at the end is stopped there.
   services.cluster.EndQueriesAt(deadline);
   nanoseconds pause = kFirstPause;

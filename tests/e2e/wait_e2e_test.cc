@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "scenario.h"
@@ -89,13 +90,20 @@ TEST_F(WaitTest, ACheckStillRunningAtTheEndIsStopped) {
   EXPECT_FALSE(scenario.HangingCallWokeUp());
 }
 
+// Whether the process is waiting in a pause, as the kernel tells: its sleep
+// waits for the signals it passes on.
+bool Pausing(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  return std::getline(wchan, where) && where.find("sigtimedwait") != std::string::npos;
+}
+
 TEST_F(WaitTest, ASignalWhileItSleepsStopsIt) {
   scenario_.Answer("kubectl get zorvandatastore", 0, kCreating);
   size_t callsWhenSignalled = 0;
   const ProgramRun run = scenario_.Run({"check-ready", "--wait", "10m"}, [&](pid_t zorvanctl) {
-    // Once the first round has asked about the datastore.
-    for (int attempt = 0; attempt < 1000 && scenario_.Calls().size() < 3; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int attempt = 0; attempt < 2000 && !Pausing(zorvanctl); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     callsWhenSignalled = scenario_.Calls().size();
     ::kill(zorvanctl, SIGINT);
@@ -103,9 +111,8 @@ TEST_F(WaitTest, ASignalWhileItSleepsStopsIt) {
   EXPECT_EQ(run.status, 128 + SIGINT);
   EXPECT_THAT(run.err, EndsWith("(state: creating)\nError: received signal: interrupt\n"));
   EXPECT_GE(callsWhenSignalled, 3u);
-  // Nothing is asked after the signal, beyond a round that may just have
-  // begun as it came.
-  EXPECT_LE(scenario_.Calls().size(), callsWhenSignalled + 1);
+  // Nothing is asked after the signal.
+  EXPECT_EQ(scenario_.Calls().size(), callsWhenSignalled);
 }
 
 TEST_F(WaitTest, ASignalDuringACheckStopsKubectlAndTheWait) {
