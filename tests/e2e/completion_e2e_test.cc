@@ -75,6 +75,46 @@ TEST(CompletionE2eTest, BashOffersCommandsFlagsAndValues) {
   }
 }
 
+// Names that the shell would split, run or mangle when inserted as they are.
+const char* kAwkwardOverrides =
+    "envs:\n"
+    "  - name: \"my env\"\n"
+    "  - name: \"$(touch pwned)\"\n"
+    "  - name: \"tab\\there\"\n"
+    "  - name: \"it's\"\n";
+
+TEST(CompletionE2eTest, BashInsertsEachCandidateAsOneWordThatRunsNothing) {
+  test_support::ScratchDirectory scratch;
+  scratch.Write("my file.yaml", kAwkwardOverrides);
+  scratch.Write("overrides.yaml", kAwkwardOverrides);
+  struct Case {
+    std::vector<std::string> words;
+    std::string want;
+  } cases[] = {
+      {{"zorvanctl", "apply", "--env", ""}, "my\\ env\n\\$\\(touch\\ pwned\\)\n$'tab\\there'\nit\\'s\n"},
+      {{"zorvanctl", "apply", "--env", "my"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "--env", "my\\ e"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "--env", "=", "i"}, "it\\'s\n"},
+      // Inside a quote that is still open, what is not safe in it is quoted
+      // apart.
+      {{"zorvanctl", "apply", "--env", "'my"}, "my env\n"},
+      {{"zorvanctl", "apply", "--env", "'i"}, "it'\\''s\n"},
+      {{"zorvanctl", "apply", "--env", "\"$"}, "\"\\$\"(touch pwned)\n"},
+      // The words typed so far reach zorvanctl without their quotes.
+      {{"zorvanctl", "apply", "-f", "'my file.yaml'", "--env", "m"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "-f", "my\\ file.yaml", "--env", "m"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "-f", "\"my f"}, "my file.yaml\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = BashComplete(c.words, scratch.path());
+    std::string line;
+    for (const std::string& word : c.words) line += "[" + word + "]";
+    EXPECT_EQ(run.out, c.want) << line;
+    EXPECT_EQ(run.err, "") << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.Join("pwned")));
+}
+
 TEST(CompletionE2eTest, ScriptsParseInTheirShells) {
   for (const std::string shell : {"bash", "zsh", "fish"}) {
     const ProgramRun script = RunProgram(ZORVANCTL_PATH, {"completion", shell});
@@ -127,6 +167,30 @@ TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
                       "words=(zorvanctl unknown ''); _zorvanctl || print none\n"},
                  BUNDLE_DIR);
   EXPECT_EQ(run.out, "compdef _zorvanctl zorvanctl\ntest\ndev\n--env=test\nfiles -f=|ov\nnone\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// The words arrive in $words as typed; zorvanctl must read the file that the
+// command will read.
+TEST(CompletionE2eTest, ZshPassesTheWordsWithoutTheirQuotes) {
+  if (!Installed("zsh")) GTEST_SKIP() << "zsh is not installed";
+  test_support::ScratchDirectory scratch;
+  scratch.Write("my file.yaml", "envs: [{name: qa}, {name: prod}]\n");
+  const ProgramRun run =
+      RunProgram("/usr/bin/zsh",
+                 {"-f", "-c",
+                  "compdef() { :; }\n"
+                  "compadd() { while [[ $1 != -- ]]; do shift; done; shift; print -rl -- \"$@\"; }\n"
+                  "path=(" +
+                      kBinDir +
+                      " $path)\n"
+                      "source <(zorvanctl completion zsh)\n"
+                      "words=(zorvanctl apply -f \"'my file.yaml'\" --env ''); CURRENT=6; _zorvanctl\n"
+                      "words=(zorvanctl apply -f 'my\\ file.yaml' --env p); CURRENT=6; _zorvanctl\n"
+                      "words=(zorvanctl apply --file-override-config='\"my file.yaml\"' --env q); "
+                      "CURRENT=5; _zorvanctl\n"},
+                 scratch.path());
+  EXPECT_EQ(run.out, "qa\nprod\nprod\nqa\n");
   EXPECT_EQ(run.err, "");
 }
 
