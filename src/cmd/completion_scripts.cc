@@ -158,7 +158,7 @@ function __zorvanctl_complete
     set -l words (commandline -opc)
     set -l program $words[1]
     set -e words[1]
-    set -l current (commandline -ct)
+    set -l current (commandline -ct | string unescape)
     set -l reply ($program __complete $words "$current" 2>/dev/null </dev/null)
     test (count $reply) -gt 0; or return
     set -l directive $reply[-1]

@@ -146,6 +146,23 @@ TEST(CompletionE2eTest, FishCompletesTheCommandLine) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(CompletionE2eTest, FishReadsTheWordsWithoutTheirQuotes) {
+  if (!Installed("fish")) GTEST_SKIP() << "fish is not installed";
+  test_support::ScratchDirectory scratch;
+  scratch.Write("my file.yaml", "envs: [{name: qa}, {name: q b}]\n");
+  const ProgramRun run = RunProgram("/usr/bin/fish",
+                                    {"--no-config", "-c",
+                                     "set -x PATH " + kBinDir +
+                                         " $PATH\n"
+                                         "zorvanctl completion fish | source\n"
+                                         "complete -C \"zorvanctl apply -f 'my file.yaml' --env 'q\"\n"
+                                         "complete -C 'zorvanctl apply -f my\\ file.yaml --env \"q '\n"
+                                         "complete -C 'zorvanctl apply -f \"my fi'\n"},
+                                    scratch.path());
+  EXPECT_EQ(run.out, "q b\nqa\nq b\nmy file.yaml\n");
+  EXPECT_EQ(run.err, "");
+}
+
 // zsh completes only inside its line editor; the completion system's
 // builtins are stood in for by functions that print what they are given.
 TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
