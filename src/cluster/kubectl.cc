@@ -182,8 +182,9 @@ Status KubectlApplyForceServerSide(const Connection& connection, std::string_vie
                                    std::string_view dryRun, bool printYaml, bool validate, int verbosity) {
   // kubectl refuses --server-side in a client-side dry run; a server-side
   // one previews the server-side apply itself.
-  if (IsClientDryRun(dryRun))
+  if (IsClientDryRun(dryRun)) {
     return KubectlApply(connection, manifest, dryRun, printYaml, validate, verbosity);
+  }
   return kubectlExec(connection,
                      {"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)},
                      OnePiece(manifest), dryRun, printYaml, validate);

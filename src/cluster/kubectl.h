@@ -14,8 +14,8 @@ namespace zorvan::cluster {
 // Pipes a manifest stream into `kubectl apply`, echoing kubectl's output
 // lines to standard error. A dry run is passed on as "--dry-run=client" or
 // "--dry-run=server", whichever kubectl makes of the value (no argument for
-// "", "none" or "false"); with printYaml the manifest is first written to standard
-// output; without validate "--validate=false" is passed.
+// "", "none" or "false"); with printYaml the manifest is first written to
+// standard output; without validate "--validate=false" is passed.
 Status KubectlApply(const Connection& connection, std::string_view manifest, std::string_view dryRun,
                     bool printYaml, bool validate, int verbosity);
 
