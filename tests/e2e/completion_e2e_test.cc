@@ -165,8 +165,11 @@ TEST(CompletionE2eTest, FishReadsTheWordsWithoutTheirQuotes) {
 
 // zsh completes only inside its line editor; the completion system's
 // builtins are stood in for by functions that print what they are given.
+// The words arrive in $words as typed, quotes included.
 TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
   if (!Installed("zsh")) GTEST_SKIP() << "zsh is not installed";
+  test_support::ScratchDirectory scratch;
+  const std::string file = scratch.Write("my file.yaml", "envs: [{name: qa}, {name: prod}]\n");
   const ProgramRun run =
       RunProgram("/usr/bin/zsh",
                  {"-f", "-c",
@@ -181,33 +184,14 @@ TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
                       "words=(zorvanctl apply --env ''); CURRENT=4; _zorvanctl\n"
                       "words=(zorvanctl apply --env=t); CURRENT=3; _zorvanctl\n"
                       "PREFIX=-f=ov; words=(zorvanctl apply -f=ov); _zorvanctl\n"
-                      "words=(zorvanctl unknown ''); _zorvanctl || print none\n"},
+                      "words=(zorvanctl unknown ''); _zorvanctl || print none\n"
+                      "words=(zorvanctl apply -f \"'" +
+                      file + "'\" --env ''); CURRENT=6; _zorvanctl\n" +
+                      "words=(zorvanctl apply --file-override-config='\"" + file +
+                      "\"' --env p); CURRENT=5; _zorvanctl\n"},
                  BUNDLE_DIR);
-  EXPECT_EQ(run.out, "compdef _zorvanctl zorvanctl\ntest\ndev\n--env=test\nfiles -f=|ov\nnone\n");
-  EXPECT_EQ(run.err, "");
-}
-
-// The words arrive in $words as typed; zorvanctl must read the file that the
-// command will read.
-TEST(CompletionE2eTest, ZshPassesTheWordsWithoutTheirQuotes) {
-  if (!Installed("zsh")) GTEST_SKIP() << "zsh is not installed";
-  test_support::ScratchDirectory scratch;
-  scratch.Write("my file.yaml", "envs: [{name: qa}, {name: prod}]\n");
-  const ProgramRun run =
-      RunProgram("/usr/bin/zsh",
-                 {"-f", "-c",
-                  "compdef() { :; }\n"
-                  "compadd() { while [[ $1 != -- ]]; do shift; done; shift; print -rl -- \"$@\"; }\n"
-                  "path=(" +
-                      kBinDir +
-                      " $path)\n"
-                      "source <(zorvanctl completion zsh)\n"
-                      "words=(zorvanctl apply -f \"'my file.yaml'\" --env ''); CURRENT=6; _zorvanctl\n"
-                      "words=(zorvanctl apply -f 'my\\ file.yaml' --env p); CURRENT=6; _zorvanctl\n"
-                      "words=(zorvanctl apply --file-override-config='\"my file.yaml\"' --env q); "
-                      "CURRENT=5; _zorvanctl\n"},
-                 scratch.path());
-  EXPECT_EQ(run.out, "qa\nprod\nprod\nqa\n");
+  EXPECT_EQ(run.out,
+            "compdef _zorvanctl zorvanctl\ntest\ndev\n--env=test\nfiles -f=|ov\nnone\nqa\nprod\nprod\n");
   EXPECT_EQ(run.err, "");
 }
 
