@@ -16,6 +16,11 @@ namespace zorvan::cluster {
 // it would have without these handlers.
 void ForwardTerminationSignals();
 
+// A reader of our output that goes away (`--print-yaml | head`) makes the
+// next write fail with EPIPE instead of ending the program between two
+// cluster steps without a word. The children get the default action back.
+void IgnoreBrokenPipes();
+
 // The signal received and passed on, or 0.
 int ReceivedSignal();
 
