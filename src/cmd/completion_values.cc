@@ -67,6 +67,7 @@ constexpr ValueCompleter kCompleters[] = {
      }},
     {"file-override-config", Paths},
     {"kubeconfig", Paths},
+    {"output-dir", Paths},
     {"context", Contexts},
 };
 
@@ -92,7 +93,7 @@ std::vector<std::string> EnvironmentNames(const std::string& overridesPath) {
 // line being typed, so a failure just gives no names.
 std::vector<std::string> KubeContextNames(const std::string& kubeconfig) {
   std::vector<std::string> argv =
-      cluster::ClientCommand({.context = "", .kubeconfig = kubeconfig}, "kubectl");
+      cluster::ClientCommand({.context = "", .kubeconfig = kubeconfig, .statedOrlanInstalled = {}}, "kubectl");
   argv.insert(argv.end(), {"config", "get-contexts", "-o", "name"});
   const cluster::CapturedRun run = cluster::RunCapturing(argv);
   if (run.outcome) return {};

@@ -96,6 +96,24 @@ struct EncodeOptions {
   std::string env;
 };
 
+// Rendering without a cluster: a flow run against a cluster that these
+// facts describe, which is never reached.
+struct TemplateOptions {
+  bool openShift = false;
+  bool orlanInstalled = false;
+  // One file per object in this directory instead of standard output.
+  std::string outputDirectory;
+  bool force = false;
+};
+
+// Runs `flow` as it would run on a cluster with the stated facts, with the
+// platform validation of `services` and without progress messages, and
+// writes the streams it would have sent as --print-yaml prints them: on
+// standard output, or into options.outputDirectory. Nothing is written when
+// the flow fails.
+Status Template(const TemplateOptions& options, const Services& services,
+                const std::function<Status(const Services&)>& flow);
+
 Status Init(const InitOptions& options, const Services& services);
 Status Apply(const ApplyOptions& options, const Services& services);
 Status Delete(const DeleteOptions& options, const Services& services);
