@@ -119,7 +119,8 @@ void AddTemplateFlags(Command& command, TemplateFlags& flags) {
 // commands they render, bound to the same fields.
 void AddTemplateCommand(Command& root, const std::shared_ptr<BoundFlags>& flags) {
   Command& group = root.AddCommand(std::make_unique<Command>(
-      "template", "renders what a command would send to the cluster, without a cluster.", std::string(kTemplateLong)));
+      "template", "renders what a command would send to the cluster, without a cluster.",
+      std::string(kTemplateLong)));
   Command& init = group.AddCommand(std::make_unique<Command>(
       "init", "renders what init would send.",
       "Renders the streams of init, in the order it sends them: the pre-init set (kubectl apply), with "
@@ -193,8 +194,9 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddCommand(std::make_unique<Command>("version", "Print the version number of zorvanctl",
                                              "All software has versions. This is zorvanctl's", RunVersion));
 
-  Command& checkReady = root->AddCommand(std::make_unique<Command>(
-      "check-ready", "Check the readiness status of Zorvan Mivra", "", LoadingOverrides(flags, runCheckReady)));
+  Command& checkReady =
+      root->AddCommand(std::make_unique<Command>("check-ready", "Check the readiness status of Zorvan Mivra",
+                                                 "", LoadingOverrides(flags, runCheckReady)));
   checkReady.takesNoArgs = true;
   checkReady.AddLocalFlag(
       Flag("format", kNoShorthand, FlagType::kString, "", std::string(kFormat), /*hidden=*/true)
@@ -211,8 +213,9 @@ std::unique_ptr<Command> NewRootCommand() {
   // The group's own --dry-run is not passed on to its sub-commands, which
   // read the global one.
   Command& diagnostic = root->AddCommand(std::make_unique<Command>(
-      "diagnostic", kDiagnosticShort, "",
-      LoadingOverrides(flags, [](const BoundFlags& f) { return runDiagnostic(f.global, f.diagnostic.dryRun); })));
+      "diagnostic", kDiagnosticShort, "", LoadingOverrides(flags, [](const BoundFlags& f) {
+        return runDiagnostic(f.global, f.diagnostic.dryRun);
+      })));
   diagnostic.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->diagnostic.dryRun));
   Command& diagnosticApply = diagnostic.AddCommand(std::make_unique<Command>(
       "apply", kDiagnosticShort, "",

@@ -24,7 +24,8 @@ std::string Suggestions(const Command& parent, std::string_view word) {
     if (child->isHelpCommand || child->hidden || !(child->Runnable() || child->HasSubCommands())) continue;
     const std::string name = Lower(child->Name());
     // Words much longer than any name cannot be close; skip the work.
-    const bool close = typed.size() <= name.size() + kMaxDistance && text::EditDistance(typed, name) <= kMaxDistance;
+    const bool close =
+        typed.size() <= name.size() + kMaxDistance && text::EditDistance(typed, name) <= kMaxDistance;
     if (close || name.rfind(typed, 0) == 0) lines += "\t" + child->Name() + "\n";
   }
   return lines.empty() ? "" : "\n\nDid you mean this?\n" + lines;

@@ -299,7 +299,8 @@ class Decoder {
 
 void Decoder::NoteUnknown(const Item& key, std::string_view name, const RecordDescription& record) {
   if (unknown_ == nullptr) return;
-  unknown_->push_back(UnknownKey{{}, key.line, key.column, std::string(name), Where(), NearestKey(name, record)});
+  unknown_->push_back(
+      UnknownKey{{}, key.line, key.column, std::string(name), Where(), NearestKey(name, record)});
 }
 
 std::string Decoder::Where() const {

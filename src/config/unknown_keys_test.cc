@@ -30,17 +30,21 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, UnknownKeysTest,
     testing::Values(
         UnknownCase{"org: a\nnamespace: b\n", {}},
-        UnknownCase{"connectAgent:\n  replicaCountMin: 1\n  replicaCountMn: 2\n",
-                    {"3:3: unknown key \"replicaCountMn\" in connectAgent; did you mean \"replicaCountMin\"?"}},
+        UnknownCase{
+            "connectAgent:\n  replicaCountMin: 1\n  replicaCountMn: 2\n",
+            {"3:3: unknown key \"replicaCountMn\" in connectAgent; did you mean \"replicaCountMin\"?"}},
         // Top level, a case slip, and a key too far from any to suggest one.
         UnknownCase{"Namespace: x\nzzzzzzzzzz: 1\n",
-                    {"1:1: unknown key \"Namespace\"; did you mean \"namespace\"?", "2:1: unknown key \"zzzzzzzzzz\""}},
+                    {"1:1: unknown key \"Namespace\"; did you mean \"namespace\"?",
+                     "2:1: unknown key \"zzzzzzzzzz\""}},
         // Inside list elements and nested records, embedded fields included.
-        UnknownCase{"envs:\n- name: a\n- name: b\n  serviceAcountPaths: {runtime: x}\n  serviceAccountPaths: {rutime: y}\n",
-                    {"4:3: unknown key \"serviceAcountPaths\" in envs[1]; did you mean \"serviceAccountPaths\"?",
-                     "5:25: unknown key \"rutime\" in envs[1].serviceAccountPaths; did you mean \"runtime\"?"}},
+        UnknownCase{
+            "envs:\n- name: a\n- name: b\n  serviceAcountPaths: {runtime: x}\n  serviceAccountPaths: "
+            "{rutime: y}\n",
+            {"4:3: unknown key \"serviceAcountPaths\" in envs[1]; did you mean \"serviceAccountPaths\"?",
+             "5:25: unknown key \"rutime\" in envs[1].serviceAccountPaths; did you mean \"runtime\"?"}},
         UnknownCase{"runtime: {image: {tagg: x}, replicaCont: 2}\n",
-                    {"1:18: unknown key \"tagg\" in runtime.image; did you mean \"tag\"?",
+                    {"1:19: unknown key \"tagg\" in runtime.image; did you mean \"tag\"?",
                      "1:29: unknown key \"replicaCont\" in runtime; did you mean \"replicaCount\"?"}},
         // Keys of free-form maps are anyone's.
         UnknownCase{"runtime: {annotations: {anything: x}, envVars: {ANY: y}, nodeSelector: {k: v}}\n"
@@ -48,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         // A key reached through a merge key twice counts once.
         UnknownCase{"base: &b {replicaCountMn: 1}\nlogger: {<<: *b}\nwatcher: {<<: *b}\n",
-                    {"1:1: unknown key \"base\"", "1:11: unknown key \"replicaCountMn\" in logger; did you mean "
-                                                  "\"replicaCountMin\"?"}}));
+                    {"1:1: unknown key \"base\"",
+                     "1:11: unknown key \"replicaCountMn\" in logger; did you mean "
+                     "\"replicaCountMin\"?"}}));
 
 TEST(UnknownKeysTest, AreListedAlsoWhenTheDecodingFails) {
   std::vector<UnknownKey> unknown;

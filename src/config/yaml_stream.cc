@@ -276,8 +276,8 @@ bool Stream::Next(Item& item) {
 
 size_t Stream::Record(const Item& item) {
   size_t index = record_.size();
-  Recorded entry{item.type,    item.quoted,     item.line, item.column, pool_.size(), item.tag.size(), 0,
-                 item.value.size(), 0, item.target};
+  Recorded entry{item.type,       item.quoted, item.line,         item.column, pool_.size(),
+                 item.tag.size(), 0,           item.value.size(), 0,           item.target};
   pool_.append(item.tag);
   entry.value_offset = pool_.size();
   pool_.append(item.value);

@@ -19,7 +19,8 @@ Status Template(const TemplateOptions& options, const Services& services,
     return render::WriteManifestDirectory(options.outputDirectory, sent, options.force);
   }
   for (const render::SentStream& stream : sent) {
-    if (!log::WriteStdout(stream.stream) || !log::WriteStdout("\n")) return Error("unable to print yaml config");
+    if (!log::WriteStdout(stream.stream) || !log::WriteStdout("\n"))
+      return Error("unable to print yaml config");
   }
   return Ok();
 }

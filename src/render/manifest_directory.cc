@@ -164,7 +164,8 @@ Status PrepareDirectory(const fs::path& directory, bool force, Created& created)
   }
   if (error) return Error("read " + directory.string() + ": " + error.message());
   if (empty) return Ok();
-  if (!force) return Error("output directory " + directory.string() + " is not empty (--force writes into it)");
+  if (!force)
+    return Error("output directory " + directory.string() + " is not empty (--force writes into it)");
   for (const fs::directory_entry& folder : earlier) {
     fs::remove_all(folder.path(), error);
     if (error) return Error("remove " + folder.path().string() + ": " + error.message());

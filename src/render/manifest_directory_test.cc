@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace zorvan::render {
 namespace {
@@ -30,10 +30,11 @@ std::vector<std::string> Names(std::string_view stream) {
 }
 
 TEST(SplitObjectsTest, OneFilePerObjectThatTogetherGiveTheStream) {
-  EXPECT_THAT(Names("apiVersion: v1\nkind: Namespace\nmetadata: {name: zorvan}\n---\n"
-                    "# empty one\n---\nkind: Secret\nmetadata:\n  namespace: Zorvan_X\n  name: keys\n"
-                    "data:\n  a: |\n    ---\n    not a separator\n--- \nkind: ConfigMap\n---\n\n"),
-              ElementsAre("0001-namespace-zorvan.yaml", "0002-secret-zorvan-x-keys.yaml", "0003-configmap.yaml"));
+  EXPECT_THAT(
+      Names("apiVersion: v1\nkind: Namespace\nmetadata: {name: zorvan}\n---\n"
+            "# empty one\n---\nkind: Secret\nmetadata:\n  namespace: Zorvan_X\n  name: keys\n"
+            "data:\n  a: |\n    ---\n    not a separator\n--- \nkind: ConfigMap\n---\n\n"),
+      ElementsAre("0001-namespace-zorvan.yaml", "0002-secret-zorvan-x-keys.yaml", "0003-configmap.yaml"));
   EXPECT_THAT(Names("\n"), ElementsAre());
   EXPECT_THAT(Names("[1, 2]\n---\n{metadata: {name: x}}\n"), ElementsAre("0001-object-x.yaml"));
 }
@@ -50,9 +51,10 @@ std::vector<std::string> Listed(const std::string& root) {
 TEST(WriteManifestDirectoryTest, FoldersPerStepFilesPerObjectOwnerOnly) {
   ScratchDirectory scratch;
   const std::string out = scratch.Join("out");
-  const std::vector<SentStream> sent = {{"apply", "kind: Namespace\nmetadata: {name: a}\n---\nkind: Secret\n"},
-                                        {"oc-apply", "\n"},
-                                        {"apply-server-side", "kind: Deployment\n"}};
+  const std::vector<SentStream> sent = {
+      {"apply", "kind: Namespace\nmetadata: {name: a}\n---\nkind: Secret\n"},
+      {"oc-apply", "\n"},
+      {"apply-server-side", "kind: Deployment\n"}};
   ASSERT_TRUE(WriteManifestDirectory(out, sent, /*force=*/false));
   EXPECT_THAT(Listed(out), ElementsAre("010-apply/0001-namespace-a.yaml", "010-apply/0002-secret.yaml",
                                        "030-apply-server-side/0001-deployment.yaml"));
