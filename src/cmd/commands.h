@@ -36,5 +36,6 @@ Status runTemplateInit(const BoundFlags& flags);
 Status runTemplateApply(const BoundFlags& flags);
 Status runTemplateDelete(const BoundFlags& flags);
 Status runTemplateDiagnostic(const BoundFlags& flags);
+Status runValidate(const BoundFlags& flags);
 
 }  // namespace zorvan::cmd

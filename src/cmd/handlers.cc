@@ -102,4 +102,11 @@ Status runTemplateDiagnostic(const BoundFlags& flags) {
       [&](const operations::Services& s) { return operations::DiagnosticApply(options, s); });
 }
 
+Status runValidate(const BoundFlags& flags) {
+  operations::ValidateOptions options;
+  options.overridesPath = flags.global.overridesPath;
+  options.output = flags.validate.output;
+  return operations::Validate(options, RealServices(flags.global));
+}
+
 }  // namespace zorvan::cmd

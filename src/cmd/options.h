@@ -66,6 +66,10 @@ struct DiagnosticFlags {
   std::string dryRun;
 };
 
+struct ValidateFlags {
+  std::string output;
+};
+
 // The cluster facts and the output of "template"'s sub-commands.
 struct TemplateFlags {
   bool openShift = false;
@@ -84,6 +88,7 @@ struct BoundFlags {
   DiagnosticFlags diagnostic;
   DiffFlags diff;
   TemplateFlags templ;
+  ValidateFlags validate;
 };
 
 // Each command's options, completed from the bound fields.

@@ -58,6 +58,13 @@ constexpr std::string_view kTemplateLong =
     "by --openshift and --orlan-installed; where the overrides name no cluster, --context names it. The "
     "platform validation runs as in the command rendered.";
 
+constexpr std::string_view kValidateLong =
+    "This command checks the overrides file and the defaults without a cluster: keys that name no setting, "
+    "values of the wrong type, and what the templates' own checks refuse when every template set is "
+    "rendered. Findings are printed as FILE:LINE:COLUMN: MESSAGE lines. Exit status: 0 when there are "
+    "none, 1 when there are, 2 when the files cannot be checked.";
+constexpr std::string_view kOutput = "json for a JSON array of the findings instead of lines";
+
 constexpr char kNoShorthand = '\0';
 
 Flag BoolFlag(std::string name, std::string_view usage, bool* field) {
@@ -238,6 +245,13 @@ std::unique_ptr<Command> NewRootCommand() {
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
 
   AddTemplateCommand(*root, flags);
+
+  Command& validate =
+      root->AddCommand(std::make_unique<Command>("validate", "checks the overrides file without a cluster.",
+                                                 std::string(kValidateLong), Reading(flags, runValidate)));
+  validate.takesNoArgs = true;
+  validate.failureStatus = operations::kCannotValidate;
+  validate.AddLocalFlag(StringFlag("output", kOutput, &flags->validate.output, 'o'));
 
   root->AddCommand(NewCompletionCommand());
   root->AddCommand(NewCompleteCommand());
