@@ -37,5 +37,6 @@ Status runTemplateApply(const BoundFlags& flags);
 Status runTemplateDelete(const BoundFlags& flags);
 Status runTemplateDiagnostic(const BoundFlags& flags);
 Status runValidate(const BoundFlags& flags);
+Status RunSchema(Command& command, const std::vector<std::string>& args);
 
 }  // namespace zorvan::cmd

@@ -1,6 +1,7 @@
 #include "cloud/cumora_settings_validation.h"
 #include "cluster/connection.h"
 #include "cmd/commands.h"
+#include "config/overrides_schema.h"
 #include "log/output.h"
 #include "operations/operations.h"
 #include "operations/steps.h"
@@ -100,6 +101,11 @@ Status runTemplateDiagnostic(const BoundFlags& flags) {
   return operations::Template(
       ToTemplateOptions(flags.templ), RealServices(flags.global),
       [&](const operations::Services& s) { return operations::DiagnosticApply(options, s); });
+}
+
+Status RunSchema(Command&, const std::vector<std::string>&) {
+  if (!log::WriteStdout(config::OverridesJsonSchema())) return Error("unable to print the schema");
+  return Ok();
 }
 
 Status runValidate(const BoundFlags& flags) {

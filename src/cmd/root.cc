@@ -253,6 +253,14 @@ std::unique_ptr<Command> NewRootCommand() {
   validate.failureStatus = operations::kCannotValidate;
   validate.AddLocalFlag(StringFlag("output", kOutput, &flags->validate.output, 'o'));
 
+  Command& schema = root->AddCommand(std::make_unique<Command>(
+      "schema", "prints a JSON Schema of the overrides file, for editors.",
+      "This command prints a JSON Schema (draft-07) of the overrides file, written from the same "
+      "description that reads the file: for editors with a YAML language server, named in the file by a "
+      "line \"# yaml-language-server: $schema=PATH\". The bundle ships it as overrides.schema.json.",
+      RunSchema));
+  schema.takesNoArgs = true;
+
   root->AddCommand(NewCompletionCommand());
   root->AddCommand(NewCompleteCommand());
   root->AddCommand(NewHelpCommand(root->Name()));

@@ -152,7 +152,17 @@ Status PrepareDirectory(const fs::path& directory, bool force, Created& created)
   struct stat status {};
   if (::lstat(directory.c_str(), &status) != 0) {
     if (errno != ENOENT) return Error("stat " + directory.string() + ": " + ErrnoText(errno));
-    return MakeFolder(directory, created);
+    // The missing folders from the outermost in, as mkdir -p makes them.
+    std::vector<fs::path> missing = {directory};
+    for (fs::path parent = directory.parent_path(); !parent.empty() && parent != parent.parent_path() &&
+                                                    ::lstat(parent.c_str(), &status) != 0 && errno == ENOENT;
+         parent = parent.parent_path()) {
+      missing.push_back(parent);
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+      if (Status made = MakeFolder(*folder, created); !made) return made;
+    }
+    return Ok();
   }
   if (!S_ISDIR(status.st_mode)) return Error(directory.string() + " is not a directory");
   std::error_code error;

@@ -84,8 +84,9 @@ TEST(WriteManifestDirectoryTest, LeavesNothingBehindOnFailure) {
   EXPECT_THAT(Listed(scratch.Join("out")), ElementsAre("020-delete"));
 
   EXPECT_FALSE(WriteManifestDirectory(scratch.Join("out/020-delete/x"), {{"apply", "kind: A\n"}}, false));
-  EXPECT_FALSE(WriteManifestDirectory(scratch.Join("missing/x"), {{"apply", "kind: A\n"}}, false));
-  EXPECT_FALSE(std::filesystem::exists(scratch.Join("missing")));
+  // Missing folders are made.
+  EXPECT_TRUE(WriteManifestDirectory(scratch.Join("made/x"), {{"apply", "kind: A\n"}}, false));
+  EXPECT_THAT(Listed(scratch.Join("made")), ElementsAre("x/010-apply/0001-a.yaml"));
 }
 
 }  // namespace

@@ -57,19 +57,19 @@ struct BrokenCase {
 TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
   const BrokenCase cases[] = {
       {"\norg: demo-org", "\norgg: demo-org",
-       "overrides.yaml:17:1: unknown key \"orgg\"; did you mean \"org\"?\n"},
+       "overrides.yaml:18:1: unknown key \"orgg\"; did you mean \"org\"?\n"},
       {"connectAgent:\n", "connectAgent:\n  replicaCountMn: 2\n",
-       "overrides.yaml:37:3: unknown key \"replicaCountMn\" in connectAgent; did you mean "
+       "overrides.yaml:38:3: unknown key \"replicaCountMn\" in connectAgent; did you mean "
        "\"replicaCountMin\"?\n"},
       {"- name: test\n  serviceAccountPaths:", "- name: test\n  serviceAcountPaths:",
-       "overrides.yaml:56:3: unknown key \"serviceAcountPaths\" in envs[0]; did you mean "
+       "overrides.yaml:57:3: unknown key \"serviceAcountPaths\" in envs[0]; did you mean "
        "\"serviceAccountPaths\"?\n"
        // What the misspelling ends in when it is rendered.
        "templates/zorvan-environments.yaml:65:55: error calling loadFile: unable to load file '': open : no "
        "such "
        "file or directory\n"},
       {"connectAgent:\n", "connectAgent:\n  replicaCountMin: two\n",
-       "overrides.yaml:37:3: cannot unmarshal !!str `two` into int\n"},
+       "overrides.yaml:38:3: cannot unmarshal !!str `two` into int\n"},
       {"instanceID: zorvan-demo-instance", "instanceID: \"\"",
        "templates/zorvan-organization.yaml:129:30: error calling validateInstanceID: please provide "
        "instanceID\n"},
@@ -83,7 +83,7 @@ TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
   const e2e::ProgramRun json = Validate(Broken("\norg: demo-org", "\norgg: demo-org"), {"-o", "json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.out,
-            "[\n  {\"file\": \"overrides.yaml\", \"line\": 17, \"column\": 1, \"message\": \"unknown key "
+            "[\n  {\"file\": \"overrides.yaml\", \"line\": 18, \"column\": 1, \"message\": \"unknown key "
             "\\\"orgg\\\"; did you mean \\\"org\\\"?\"}\n]\n");
 }
 
