@@ -15,6 +15,8 @@ cd "$scratch/bundle"
 rm -rf templates config
 cp -r "$here/bundle/templates" "$here/bundle/config" .
 "$here/overrides.sh" "$n" > overrides-bench.yaml
+# The diagnostic set, which validate renders too, needs its key file.
+printf 'diagnostic:\n  serviceAccountPath: keys/demo-org-components.json\n' >> overrides-bench.yaml
 
 now() { date +%s.%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
