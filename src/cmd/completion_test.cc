@@ -56,8 +56,8 @@ virtualhosts:
 
 TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
   auto root = NewRootCommand();
-  const Words commands = {"apply", "check-ready", "completion", "delete",   "diagnostic",
-                          "diff",  "encode",      "init",       "template", "version"};
+  const Words commands = {"apply",  "check-ready", "completion", "delete",   "diagnostic", "diff",
+                          "encode", "init",        "schema",     "template", "validate",   "version"};
   Expect(*root, {
                     {{""}, commands},
                     {{}, commands},

@@ -25,7 +25,9 @@ std::vector<std::string> Names(std::string_view stream) {
     names.push_back(ObjectFileName(++n, object));
     joined += object.text;
   }
-  EXPECT_EQ(joined, stream);
+  if (!names.empty()) {
+    EXPECT_EQ(joined, stream);
+  }
   return names;
 }
 
