@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "config/yaml_stream.h"
-#include "render/file_read.h"
+#include "text/errno_text.h"
 
 namespace zorvan::render {
 namespace {
@@ -124,14 +124,14 @@ class Created {
 };
 
 Status MakeFolder(const fs::path& path, Created& created) {
-  if (::mkdir(path.c_str(), 0755) != 0) return Error("mkdir " + path.string() + ": " + ErrnoText(errno));
+  if (::mkdir(path.c_str(), 0755) != 0) return Error("mkdir " + path.string() + ": " + text::ErrnoText(errno));
   created.Add(path);
   return Ok();
 }
 
 Status WriteFile(const fs::path& path, std::string_view text, Created& created) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Error("open " + path.string() + ": " + ErrnoText(errno));
+  if (fd < 0) return Error("open " + path.string() + ": " + text::ErrnoText(errno));
   created.Add(path);
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -139,11 +139,11 @@ Status WriteFile(const fs::path& path, std::string_view text, Created& created) 
     if (written <= 0) {
       const int error_number = written < 0 ? errno : EIO;
       ::close(fd);
-      return Error("write " + path.string() + ": " + ErrnoText(error_number));
+      return Error("write " + path.string() + ": " + text::ErrnoText(error_number));
     }
     text.remove_prefix(static_cast<size_t>(written));
   }
-  if (::close(fd) != 0) return Error("close " + path.string() + ": " + ErrnoText(errno));
+  if (::close(fd) != 0) return Error("close " + path.string() + ": " + text::ErrnoText(errno));
   return Ok();
 }
 
@@ -151,7 +151,7 @@ Status WriteFile(const fs::path& path, std::string_view text, Created& created) 
 Status PrepareDirectory(const fs::path& directory, bool force, Created& created) {
   struct stat status {};
   if (::lstat(directory.c_str(), &status) != 0) {
-    if (errno != ENOENT) return Error("stat " + directory.string() + ": " + ErrnoText(errno));
+    if (errno != ENOENT) return Error("stat " + directory.string() + ": " + text::ErrnoText(errno));
     // The missing folders from the outermost in, as mkdir -p makes them.
     std::vector<fs::path> missing = {directory};
     for (fs::path parent = directory.parent_path(); !parent.empty() && parent != parent.parent_path() &&
