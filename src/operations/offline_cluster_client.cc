@@ -38,6 +38,13 @@ Status OfflineClusterClient::OCExec(const std::vector<std::string>& args, std::s
   return Ok();
 }
 
+Result<std::vector<cluster::LiveObject>> OfflineClusterClient::GetObjects(
+    const std::vector<cluster::ObjectRef>& refs) {
+  std::vector<cluster::LiveObject> live;
+  for (const cluster::ObjectRef& ref : refs) live.push_back({ref, /*createdByZorvanctl=*/true});
+  return live;
+}
+
 Result<bool> OfflineClusterClient::Diff(cluster::ManifestPieces, bool, int) {
   return Error("no cluster is asked when rendering");
 }

@@ -19,7 +19,8 @@ struct StatedCluster {
 };
 
 // A cluster that is never reached: its prerequisites are in place, its
-// namespaces ready, it holds nothing to clean up, and every stream a flow
+// namespaces ready, it holds nothing to clean up, what it holds of the
+// installation zorvanctl created, and every stream a flow
 // sends to it is kept, in order, instead of being applied or deleted; its
 // steps are "apply", "apply-server-side", "delete", "oc-apply", "oc-delete".
 class OfflineClusterClient final : public ClusterClient {
@@ -55,6 +56,10 @@ class OfflineClusterClient final : public ClusterClient {
   Status DeleteResource(std::string_view, std::string_view, std::string_view, std::string_view) override {
     return Ok();
   }
+  // Everything asked about is there and zorvanctl's own, as on a cluster
+  // that it installed: an uninstall renders whole.
+  Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
+  Status MarkCreated(const std::vector<cluster::ObjectRef>&) override { return Ok(); }
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;

@@ -124,7 +124,8 @@ class Created {
 };
 
 Status MakeFolder(const fs::path& path, Created& created) {
-  if (::mkdir(path.c_str(), 0755) != 0) return Error("mkdir " + path.string() + ": " + text::ErrnoText(errno));
+  if (::mkdir(path.c_str(), 0755) != 0)
+    return Error("mkdir " + path.string() + ": " + text::ErrnoText(errno));
   created.Add(path);
   return Ok();
 }
