@@ -57,6 +57,19 @@ std::string Concatenated(const fs::path& root) {
   return text;
 }
 
+// The documents of a stream, each up to the next separator line.
+std::vector<std::string> Documents(const std::string& stream) {
+  std::vector<std::string> documents(1);
+  for (const std::string& line : Lines(stream)) {
+    if (line == "---") {
+      documents.emplace_back();
+      continue;
+    }
+    documents.back() += line + "\n";
+  }
+  return documents;
+}
+
 TEST_P(TemplateTest, PrintsWhatTheDryRunPrints) {
   DemoSession session;
   ASSERT_TRUE(session.Start(GetParam().demo_init_options));
@@ -78,7 +91,17 @@ TEST_P(TemplateTest, PrintsWhatTheDryRunPrints) {
     ASSERT_EQ(dry.status, 0) << dry.err;
     const e2e::ProgramRun rendered = Template(Joined(flow, GetParam().template_flags));
     ASSERT_EQ(rendered.status, 0) << rendered.err;
-    EXPECT_EQ(MaskVolatile(rendered.out, known), MaskVolatile(dry.out, known));
+    if (flow.back() == "--all") {
+      // The live uninstall leaves out what the cluster held before init (its
+      // own namespaces); the rendered one takes the installation as
+      // zorvanctl's own throughout, so it holds every document of the live one.
+      const std::string all = MaskVolatile(rendered.out, known);
+      for (const std::string& document : Documents(MaskVolatile(dry.out, known))) {
+        EXPECT_NE(all.find(document), std::string::npos) << document;
+      }
+    } else {
+      EXPECT_EQ(MaskVolatile(rendered.out, known), MaskVolatile(dry.out, known));
+    }
 
     const fs::path out = session.scratch() / "rendered";
     const e2e::ProgramRun written =
