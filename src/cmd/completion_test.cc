@@ -56,8 +56,8 @@ virtualhosts:
 
 TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
   auto root = NewRootCommand();
-  const Words commands = {"apply", "check-ready", "completion", "delete", "diagnostic",
-                          "diff",  "encode",      "init",       "version"};
+  const Words commands = {"apply",  "check-ready", "completion", "delete",   "diagnostic", "diff",
+                          "encode", "init",        "schema",     "template", "validate",   "version"};
   Expect(*root, {
                     {{""}, commands},
                     {{}, commands},
@@ -84,23 +84,28 @@ TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
 
 TEST_F(CompletionTest, FlagsOfTheCommandReachedLocalAndGlobalButNotHiddenOrGiven) {
   auto root = NewRootCommand();
-  Expect(*root,
-         {
-             {{"apply", "--re"}, {"--redis", "--request-timeout", "--restore"}},
-             {{"delete", "--al"}, {"--all", "--all-envs"}},
-             {{"init", "--al"}, {"--all-envs"}},
-             // --format is hidden on check-ready.
-             {{"check-ready", "--f"}, {"--file-override-config"}},
-             {{"apply", "--datastore", "--d"}, {"--dry-run"}},
-             {{"apply", "-s", "virtualhosts", "--s"}, {}},
-             {{"apply", "-f"}, {"-f"}},
-             {{"version", "-"},
-              {"--all-envs", "--context", "--datastore", "--dry-run", "--env", "--file-override-config",
-               "--help", "--kubeconfig", "--org", "--print-yaml", "--redis", "--request-timeout",
-               "--settings", "--telemetry", "--v", "--verbose", "-f", "-h", "-s"}},
-             {{"apply", "--", "--e"}, {}},
-             {{"apply", "--unknown=", ""}, {}},
-         });
+  Expect(*root, {
+                    {{"apply", "--re"}, {"--redis", "--request-timeout", "--restore"}},
+                    {{"delete", "--al"}, {"--all", "--all-envs"}},
+                    {{"init", "--al"}, {"--all-envs"}},
+                    // --format is hidden on check-ready.
+                    {{"check-ready", "--f"}, {"--file-override-config"}},
+                    {{"apply", "--datastore", "--d"}, {"--dry-run"}},
+                    {{"apply", "-s", "virtualhosts", "--s"}, {"--strict"}},
+                    {{"apply", "-f"}, {"-f"}},
+                    {{"version", "-"}, {"--all-envs",  "--context",
+                                        "--datastore", "--dry-run",
+                                        "--env",       "--file-override-config",
+                                        "--help",      "--kubeconfig",
+                                        "--org",       "--print-yaml",
+                                        "--redis",     "--request-timeout",
+                                        "--settings",  "--strict",
+                                        "--telemetry", "--v",
+                                        "--verbose",   "-f",
+                                        "-h",          "-s"}},
+                    {{"apply", "--", "--e"}, {}},
+                    {{"apply", "--unknown=", ""}, {}},
+                });
 }
 
 TEST_F(CompletionTest, FlagValuesInEveryForm) {

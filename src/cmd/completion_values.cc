@@ -69,6 +69,11 @@ constexpr ValueCompleter kCompleters[] = {
      }},
     {"file-override-config", Paths},
     {"kubeconfig", Paths},
+    {"output-dir", Paths},
+    {"output",
+     [](const GivenValues&, const CompletionSources&) {
+       return Offer({"json", "text"});
+     }},
     {"context", Contexts},
 };
 

@@ -1,8 +1,10 @@
 #include "cloud/cumora_settings_validation.h"
 #include "cluster/connection.h"
 #include "cmd/commands.h"
+#include "config/overrides_schema.h"
 #include "log/output.h"
 #include "operations/operations.h"
+#include "operations/steps.h"
 #include "text/quote.h"
 
 namespace zorvan::cmd {
@@ -24,6 +26,11 @@ class RealServices {
   operations::Services services_;
 };
 
+// The cluster that the commands which never ask it name (for its context).
+cluster::Connection OfflineConnection(const GlobalFlags& global) {
+  return cluster::Connection(global.context, global.kubeconfig);
+}
+
 // Runs `run` with the real services, once the global flags name a cluster
 // connection that can be used.
 template <typename Run>
@@ -38,6 +45,12 @@ Status WithServices(const GlobalFlags& global, Run run) {
 }
 
 }  // namespace
+
+Status refuseUnknownKeys(const GlobalFlags& global) {
+  operations::LoadOptions options;
+  options.overridesPath = global.overridesPath;
+  return operations::RefuseUnknownKeys(options, "");
+}
 
 Status runInit(const BoundFlags& flags) {
   return WithServices(flags.global, [&](const operations::Services& services) {
@@ -89,6 +102,52 @@ Status runDiagnosticDelete(const GlobalFlags& global) {
   return WithServices(global, [&](const operations::Services& services) {
     return operations::DiagnosticDelete(ToDiagnosticOptions(global, global.dryRun), services);
   });
+}
+
+// The flows as a real run makes them, but nothing is printed on the way and
+// no dry run is asked for: what they send is the output.
+template <typename Options>
+Options Rendering(Options options) {
+  options.dryRun.clear();
+  options.printYaml = false;
+  return options;
+}
+
+Status runTemplateInit(const BoundFlags& flags) {
+  const auto options = Rendering(ToInitOptions(flags.global, flags.init));
+  return operations::Template(ToTemplateOptions(flags.templ), RealServices(OfflineConnection(flags.global)),
+                              [&](const operations::Services& s) { return operations::Init(options, s); });
+}
+
+Status runTemplateApply(const BoundFlags& flags) {
+  const auto options = Rendering(ToApplyOptions(flags.global, flags.apply));
+  return operations::Template(ToTemplateOptions(flags.templ), RealServices(OfflineConnection(flags.global)),
+                              [&](const operations::Services& s) { return operations::Apply(options, s); });
+}
+
+Status runTemplateDelete(const BoundFlags& flags) {
+  const auto options = Rendering(ToDeleteOptions(flags.global, flags.remove));
+  return operations::Template(ToTemplateOptions(flags.templ), RealServices(OfflineConnection(flags.global)),
+                              [&](const operations::Services& s) { return operations::Delete(options, s); });
+}
+
+Status runTemplateDiagnostic(const BoundFlags& flags) {
+  const auto options = Rendering(ToDiagnosticOptions(flags.global, ""));
+  return operations::Template(
+      ToTemplateOptions(flags.templ), RealServices(OfflineConnection(flags.global)),
+      [&](const operations::Services& s) { return operations::DiagnosticApply(options, s); });
+}
+
+Status RunSchema(Command&, const std::vector<std::string>&) {
+  if (!log::WriteStdout(config::OverridesJsonSchema())) return Error("unable to print the schema");
+  return Ok();
+}
+
+Status runValidate(const BoundFlags& flags) {
+  operations::ValidateOptions options;
+  options.overridesPath = flags.global.overridesPath;
+  options.output = flags.validate.output;
+  return operations::Validate(options, RealServices(OfflineConnection(flags.global)));
 }
 
 }  // namespace zorvan::cmd

@@ -27,6 +27,7 @@ struct GlobalFlags {
   std::string context;
   std::string kubeconfig;
   std::string requestTimeout;
+  bool strict = false;
 };
 
 struct InitFlags {
@@ -66,6 +67,18 @@ struct DiagnosticFlags {
   std::string dryRun;
 };
 
+struct ValidateFlags {
+  std::string output;
+};
+
+// The cluster facts and the output of "template"'s sub-commands.
+struct TemplateFlags {
+  bool openShift = false;
+  bool orlanInstalled = false;
+  std::string outputDir;
+  bool force = false;
+};
+
 struct BoundFlags {
   GlobalFlags global;
   InitFlags init;
@@ -75,6 +88,8 @@ struct BoundFlags {
   EncodeFlags encode;
   DiagnosticFlags diagnostic;
   DiffFlags diff;
+  TemplateFlags templ;
+  ValidateFlags validate;
 };
 
 // Each command's options, completed from the bound fields.
@@ -87,5 +102,6 @@ operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const Encod
 // The dry run comes from "diagnostic --dry-run" for the group itself and
 // from the global flag for its sub-commands.
 operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
+operations::TemplateOptions ToTemplateOptions(const TemplateFlags& own);
 
 }  // namespace zorvan::cmd

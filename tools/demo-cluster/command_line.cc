@@ -48,7 +48,7 @@ bool DeclaredFor(std::string_view verb, std::string_view name) {
       {"--server-side", {"apply", "diff"}},
       {"--force-conflicts", {"apply", "diff"}},
       {"--field-manager", {"apply", "diff"}},
-      {"--overwrite", {"apply"}},
+      {"--overwrite", {"apply", "annotate"}},
       {"--for", {"wait"}},
       {"--ignore-not-found", {"delete", "get"}},
       {"--cascade", {"delete"}},
@@ -155,6 +155,8 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
       flag_bool(invocation.server_side);
     } else if (name == "--force-conflicts") {
       flag_bool(force_conflicts);
+    } else if (name == "--overwrite") {
+      flag_bool(invocation.overwrite);
     } else if (name == "--ignore-not-found") {
       flag_bool(invocation.ignore_not_found);
     } else if (name == "--context") {
