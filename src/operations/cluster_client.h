@@ -68,8 +68,9 @@ class ClusterClient {
   // something themselves.
   virtual cluster::Connection connection() const { return {}; }
 
-  // Stops every query that is still running at `end`, from now on.
-  virtual void EndQueriesAt(std::chrono::steady_clock::time_point end) = 0;
+  // Stops every query that is still running at `end`, from now on; a client
+  // that asks no cluster has nothing to stop.
+  virtual void EndQueriesAt(std::chrono::steady_clock::time_point /*end*/) {}
 };
 
 // The client that runs the real kubectl and oc found on PATH, each with the
