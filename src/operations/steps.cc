@@ -6,6 +6,7 @@
 #include "cluster/kubectl.h"
 #include "config/load.h"
 #include "log/logger.h"
+#include "render/key_prefetch.h"
 
 namespace zorvan::operations {
 
@@ -55,6 +56,8 @@ Status ValidateInit(ClusterClient& client) {
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
                                             std::string_view dryRun, bool restore, const Services& services) {
+  // The keys take longer than everything else up to the rendering.
+  const render::KeyPrefetch keys(render::ComponentCertificateCalls(selection, services.baseDirectory));
   Status prerequisites = ValidateInit(services.cluster);
   if (!prerequisites) return prerequisites.error();
   SwitchDebug(options.debug);
