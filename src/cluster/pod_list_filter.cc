@@ -19,6 +19,22 @@ bool IsScalarChar(char c) {
          c == '-';
 }
 
+// Where the run of characters from `at` that need no look ends: plain
+// string characters, or blanks.
+size_t EndOfPlainText(std::string_view text, size_t at) {
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) break;
+    ++at;
+  }
+  return at;
+}
+
+size_t EndOfBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  return at;
+}
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -117,6 +133,14 @@ size_t PodListFilter::Pass(std::string_view text, size_t at, std::string& out) {
   const size_t start = at;
   const auto after_value = [this] { expect_ = frames_.empty() ? Expect::kEnd : Expect::kAfterValue; };
   for (; at < text.size(); ++at) {
+    if (in_string_ && !escaped_) {
+      const size_t end = EndOfPlainText(text, at);
+      if (in_key_) key_.append(text.substr(at, end - at));
+      at = end;
+    } else if (!in_scalar_) {
+      at = EndOfBlanks(text, at);
+    }
+    if (at == text.size()) break;
     const char c = text[at];
     if (in_string_) {
       if (escaped_) {
@@ -269,6 +293,12 @@ size_t PodListFilter::Skip(std::string_view text, size_t at, std::string& out) {
     if (skip_objects_.empty()) ended = true;
   };
   for (; at < text.size(); ++at) {
+    if (token_ == Token::kString) {
+      at = EndOfPlainText(text, at);
+    } else if (token_ == Token::kNone) {
+      at = EndOfBlanks(text, at);
+    }
+    if (at == text.size()) break;
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
     switch (token_) {

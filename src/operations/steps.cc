@@ -55,7 +55,8 @@ Status ValidateInit(ClusterClient& client) {
 
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
-                                            std::string_view dryRun, bool restore, const Services& services) {
+                                            std::string_view dryRun, bool restore, const Services& services,
+                                            const std::function<Status()>& beforeRendering) {
   // The keys take longer than everything else up to the rendering.
   const render::KeyPrefetch keys(render::ComponentCertificateCalls(selection, services.baseDirectory));
   Status prerequisites = ValidateInit(services.cluster);
@@ -70,6 +71,10 @@ Result<RenderedComponents> RenderComponents(const LoadOptions& options,
 
   Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
+  if (beforeRendering) {
+    Status asked = beforeRendering();
+    if (!asked) return asked.error();
+  }
 
   auto stream =
       render::GetComponentsManifest(selection, *cfg, services.baseDirectory, services.cluster.connection());
