@@ -7,6 +7,9 @@ namespace {
 
 // A value held back longer than this is passed on as it is.
 constexpr size_t kLongestHeld = size_t{1} << 20;
+// Values nested deeper are passed on as they are, so that no token costs
+// more than this many openings.
+constexpr size_t kDeepestCut = 64;
 // Longer numbers might not fit the reader's integers.
 constexpr size_t kLongestNumber = 15;
 
@@ -270,6 +273,8 @@ size_t PodListFilter::Skip(std::string_view text, size_t at, std::string& out) {
   // A string or a number begins at `at`: what follows it in the value is
   // what the reader quotes when it fails after the value.
   const auto token_starts = [&](size_t at) {
+    if (skip_objects_.size() > kDeepestCut) doubtful_ = true;
+    if (doubtful_) return;
     last_token_ = held_.size() + (at - start);
     opening_.clear();
     for (size_t level = 0; level < skip_objects_.size(); ++level) {

@@ -121,19 +121,21 @@ TEST(PodListFilterTest, ValuesNotReadAreCutToTheirEndsInPlace) {
       " \"metadata\": {\"labels\": {\"a\": \"b\", \"c\": \"d\"}}}]}";
   EXPECT_EQ(Filtered(text, 4),
             "{\"kind\": \"List\",\n \"items\": [{\"spec\": {\"\":[\n  2]}, \"x\": true,\n"
-            " \"metadata\": {\"labels\": {\"\":" + std::string(12, ' ') + "\"d\"}}}]}");
+            " \"metadata\": {\"labels\": {\"\":" +
+                std::string(12, ' ') + "\"d\"}}}]}");
   // Errors after them are found at the same place.
   ExpectNarrows(text + " x", 4);
 }
 
 TEST(PodListFilterTest, PassesOnWhatItCannotVouchFor) {
   const std::string cases[] = {
-      R"({"kind":"Lïst","items":[]})",             // UTF-8 is the reader's to check
-      R"({"kind":"\ud800","items":[]})",          // so are surrogates
-      R"({"n":1e999,"items":[]})",                // and numbers out of range
+      R"({"kind":"Lïst","items":[]})",    // UTF-8 is the reader's to check
+      R"({"kind":"\ud800","items":[]})",  // so are surrogates
+      R"({"n":1e999,"items":[]})",        // and numbers out of range
       R"({"n":123456789012345678901234,"items":[]})",
-      R"({"m\u0065tadata":{"name":"a"}})",         // escaped names are never skipped
+      R"({"m\u0065tadata":{"name":"a"}})",  // escaped names are never skipped
       R"({"items":[{"metadata":{"name":"a","labels":{"x":"y"}}}]})",
+      "{\"deep\":" + std::string(100, '[') + "1" + std::string(100, ']') + ",\"items\":[]}",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
