@@ -168,6 +168,7 @@ int Execute(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   auto root = NewRootCommand();
   cluster::ForwardTerminationSignals();
+  cluster::IgnoreBrokenPipes();
   const int status = Run(*root, words);
   // A signal passed on to kubectl ends the run as the signal would have.
   if (const int signal_number = cluster::ReceivedSignal(); signal_number != 0) return 128 + signal_number;

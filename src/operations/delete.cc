@@ -86,17 +86,21 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, co
 Status Delete(const DeleteOptions& options, const Services& services) {
   auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
+  // All deletes every component: a settings group next to it asks for far
+  // less than would go.
+  if (options.all && !options.selection.settings.empty()) {
+    return Error("--settings cannot be combined with --all: --all deletes every component");
+  }
+  Status settings = render::CheckSettingsGroup(options.selection.settings);
+  if (!settings) return settings;
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
   Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
 
-  // With all, every component goes, whatever the settings group names.
-  render::ComponentSelection components = options.selection;
-  if (options.all) components.settings.clear();
-  auto stream =
-      render::GetComponentsManifest(components, *cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory,
+                                              services.cluster.connection());
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)

@@ -188,7 +188,6 @@ TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {
   auto options = WithOverrides<DeleteOptions>();
   options.all = true;
   options.selection.datastore = true;
-  options.selection.settings = "virtualhosts";  // ignored with all
   options.dryRun = "server";
   ASSERT_TRUE(Delete(options, services()).ok());
   EXPECT_THAT(

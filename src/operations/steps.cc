@@ -57,6 +57,8 @@ Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
                                             std::string_view dryRun, bool restore, const Services& services,
                                             const std::function<Status()>& beforeRendering) {
+  Status settings = render::CheckSettingsGroup(selection.settings);
+  if (!settings) return settings.error();
   // The keys take longer than everything else up to the rendering.
   const render::KeyPrefetch keys(render::ComponentCertificateCalls(selection, services.baseDirectory));
   Status prerequisites = ValidateInit(services.cluster);
