@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "render/certificate_key.h"
 
@@ -29,9 +31,13 @@ struct KeyPrefetch::State {
   std::atomic<bool> stopping{false};
 
   void Work();
-  // Whether the key of the slot is to be finished: waits until a call takes
-  // it (true) or the prefetch ends (false).
-  bool AwaitTaker(size_t slot);
+  // Waits until a call takes the slot's key; parks for good when the
+  // prefetch ends first.
+  void AwaitTaker(size_t slot);
+  // The library goes on with a key whatever its callback answers, so a key
+  // that no call is to take is never let go on: its worker waits here until
+  // the process ends.
+  [[noreturn]] void Park(std::unique_lock<std::mutex>& lock);
   // The next slot's key, once finished; none when every slot is taken.
   std::optional<Result<PKeyPtr>> Take();
 };
@@ -55,15 +61,19 @@ struct Progress {
   int primes_found = 0;
 };
 
-// Called by the library as a key made ahead takes shape; 0 stops it. Once
-// both primes are found only cheap arithmetic is left: there the key waits
-// for a call to take it, so that none is finished for nothing.
+// Called by the library as a key made ahead takes shape. Once both primes
+// are found only cheap arithmetic is left: there the key waits for a call to
+// take it, so that none is finished for nothing; once the prefetch has
+// ended, the worker stops at the next call.
 int OnProgress(EVP_PKEY_CTX* context) {
   const cloud::CryptoLibrary& crypto = **cloud::LoadCryptoLibrary();
   auto* progress = static_cast<Progress*>(crypto.EVP_PKEY_CTX_get_app_data(context));
-  if (progress->state->stopping) return 0;
+  if (progress->state->stopping) {
+    std::unique_lock lock(progress->state->mutex);
+    progress->state->Park(lock);
+  }
   if (crypto.EVP_PKEY_CTX_get_keygen_info(context, 0) == kPrimeFound && ++progress->primes_found == kPrimes)
-    return progress->state->AwaitTaker(progress->slot) ? 1 : 0;
+    progress->state->AwaitTaker(progress->slot);
   return 1;
 }
 
@@ -107,10 +117,14 @@ void KeyPrefetch::State::Work() {
   }
 }
 
-bool KeyPrefetch::State::AwaitTaker(size_t slot) {
+void KeyPrefetch::State::AwaitTaker(size_t slot) {
   std::unique_lock lock(mutex);
   changed.wait(lock, [&] { return slots[slot].taken || stopping; });
-  return slots[slot].taken;
+  if (!slots[slot].taken) Park(lock);
+}
+
+void KeyPrefetch::State::Park(std::unique_lock<std::mutex>& lock) {
+  for (;;) changed.wait(lock);
 }
 
 std::optional<Result<PKeyPtr>> KeyPrefetch::State::Take() {
@@ -125,7 +139,7 @@ std::optional<Result<PKeyPtr>> KeyPrefetch::State::Take() {
   return std::move(slot.key);
 }
 
-KeyPrefetch::KeyPrefetch(size_t expected) : state_(std::make_unique<State>()) {
+KeyPrefetch::KeyPrefetch(size_t expected) : state_(std::make_shared<State>()) {
   if (expected == 0 || running.load() != nullptr) return;
   state_->slots.resize(expected);
   const size_t workers = std::min<size_t>(expected, std::max(2U, std::thread::hardware_concurrency()));
@@ -135,13 +149,15 @@ KeyPrefetch::KeyPrefetch(size_t expected) : state_(std::make_unique<State>()) {
   sigset_t previous;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  size_t started = 0;
   try {
-    while (workers_.size() < workers) workers_.emplace_back([state = state_.get()] { state->Work(); });
+    // Each worker keeps the state alive as long as it runs, parked or not.
+    for (; started < workers; ++started) std::thread([state = state_] { state->Work(); }).detach();
   } catch (const std::system_error&) {
     // Fewer workers, or none: the calls make the keys left themselves.
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!workers_.empty()) running.store(state_.get());
+  if (started > 0) running.store(state_.get());
 }
 
 KeyPrefetch::~KeyPrefetch() {
@@ -151,7 +167,6 @@ KeyPrefetch::~KeyPrefetch() {
     state_->stopping = true;
   }
   state_->changed.notify_all();
-  for (std::thread& worker : workers_) worker.join();
 }
 
 Result<PKeyPtr> NewCertificateKey(const cloud::CryptoLibrary& crypto) {

@@ -2,18 +2,16 @@
 
 #include <cstddef>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace zorvan::render {
 
 // Starts making keys for the certificate calls that a command expects to
 // render, on worker threads, so that they overlap each other and whatever the
 // command does before rendering reaches the calls. A key is finished only
-// once a call takes it: the work on keys that no call takes is dropped when
-// the prefetch ends, so the keys made are exactly the calls made, each key
-// fresh. One prefetch runs at a time; while it lives, the certificate
-// functions take its keys in order (NewCertificateKey).
+// once a call takes it: the work on keys that no call takes stops when the
+// prefetch ends (its workers then wait, idle, until the process ends), so the
+// keys made are exactly the calls made, each key fresh. One prefetch runs at a time; while it lives, the
+// certificate functions take its keys in order (NewCertificateKey).
 class KeyPrefetch {
  public:
   explicit KeyPrefetch(size_t expected);
@@ -24,8 +22,7 @@ class KeyPrefetch {
   struct State;
 
  private:
-  std::unique_ptr<State> state_;
-  std::vector<std::thread> workers_;
+  std::shared_ptr<State> state_;
 };
 
 // How many keys this process has finished making.
