@@ -483,8 +483,8 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
   const ProgramRun run = scenario_.Run({"delete", "--all", "--dry-run=client", "--v=4"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string del = "kubectl delete --ignore-not-found -v=4 --timeout=3m --dry-run=client -f -";
-  EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, del, kGetCrd, del, del, del, kGetCrd, "oc delete --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, del, del, kGetCrd, del, del, del, kGetCrd,
+                                             "oc delete --dry-run=client -f -"));
   // --v=4 turns the debug lines on: one per rendered template, in order.
   // The components are rendered before anything is deleted.
   EXPECT_THAT(run.err, testing::ContainsRegex("^" + kParsing +
@@ -495,14 +495,15 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
                                               "plugins/open-shift/scc.yaml\n"));
   EXPECT_THAT(run.err, testing::EndsWith("scc.yaml\n\ndeleting scc for OpenShift...\n\n"));
   const std::vector<std::string> inputs = scenario_.Inputs();
-  ASSERT_EQ(inputs.size(), 5u);
-  EXPECT_THAT(inputs[0], HasSubstr("kind: ZorvanOrganization"));  // all components
-  EXPECT_EQ(inputs[1],
+  ASSERT_EQ(inputs.size(), 6u);
+  EXPECT_THAT(inputs[0], HasSubstr("kind: ZorvanOrganization"));            // all components
+  EXPECT_EQ(inputs[1], "kind: DaemonSet\nnamespace: zorvan-diagnostic\n");  // the diagnostic collector
+  EXPECT_EQ(inputs[2],
             "---\nkind: CustomResourceDefinition\n---\nkind: Deployment\norlan: false\n"
             "---\nkind: ConfigMap\n");
-  EXPECT_EQ(inputs[2], "---\nkind: CustomResourceDefinition\n");
-  EXPECT_EQ(inputs[3], "kind: Namespace\nname: zorvan\n");
-  EXPECT_EQ(inputs[4], "kind: SecurityContextConstraints\n");
+  EXPECT_EQ(inputs[3], "---\nkind: CustomResourceDefinition\n");
+  EXPECT_EQ(inputs[4], "kind: Namespace\nname: zorvan\n");
+  EXPECT_EQ(inputs[5], "kind: SecurityContextConstraints\n");
 }
 
 TEST_F(CommandsTest, DeleteDatastoreDryRunDeletesNoJob) {
