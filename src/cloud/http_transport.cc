@@ -18,6 +18,7 @@ struct Exchange {
   long headerStatus = 0;
   bool finalHeadersDone = false;
   bool bodyStarted = false;
+  bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -25,8 +26,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   exchange->bodyStarted = true;
   std::string& body = exchange->response.body;
-  const size_t limit = exchange->request->maxBodyBytes;
-  if (body.size() < limit) body.append(data, std::min(length, limit - body.size()));
+  if (length > exchange->request->maxBodyBytes - body.size()) {
+    exchange->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  body.append(data, length);
   return length;
 }
 
@@ -65,8 +69,18 @@ std::string Capitalised(std::string_view method) {
 
 }  // namespace
 
+std::string RedactedURL(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  const size_t start = scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + "redacted" + std::string(url.substr(start + at));
+}
+
 std::string RequestFailure(std::string_view method, std::string_view url, std::string_view reason) {
-  return Capitalised(method) + " " + text::Quote(url) + ": " + std::string(reason);
+  return Capitalised(method) + " " + text::Quote(RedactedURL(url)) + ": " + std::string(reason);
 }
 
 Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOptions& options) {
@@ -99,7 +113,7 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
       curl->easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK && AllowOnlyHTTPS(*curl, easy) &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+      curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       // A proxy's answer to CONNECT is not the server's: kept out of the
@@ -128,6 +142,7 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
   if (!configured) return Error("unable to set up the HTTP request");
 
   const CURLcode code = curl->easy_perform(easy);
+  if (exchange.tooLarge) return Error("response too large");
   if (code != CURLE_OK) {
     std::string reason;
     if (code == CURLE_TOO_MANY_REDIRECTS) {

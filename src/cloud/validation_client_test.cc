@@ -244,8 +244,7 @@ TEST_F(ValidateSAPermissionsTest, MalformedPrivateKeyFailsOnlyWhenATokenIsNeeded
   ASSERT_FALSE(status.ok());
   EXPECT_THAT(status.error().message(),
               HasSubstr("http error when calling testIamPermissions for service account: Post \"https://" +
-                        server_.Host() + kProjectPath +
-                        "\": private key should be a PEM or plain PKCS1 or PKCS8; parse error: "));
+                        server_.Host() + kProjectPath + "\": private key is not an RSA key"));
   EXPECT_TRUE(server_.Requests().empty());
 
   client.config.Strict = false;
