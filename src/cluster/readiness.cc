@@ -83,8 +83,23 @@ bool IsNotReady(const PodCondition& condition) {
          !(condition.status == "False" && condition.reason == "PodCompleted");
 }
 
-// Keeps of the pods only their number and the conditions that are not
-// ready, so that the report's memory does not grow with the pod list.
+// A pod whose containers were never reported on (one that waits to be
+// scheduled, or has no conditions yet) is not ready either, unless it has
+// finished its work. The entry tells why, as far as the pod's conditions say.
+std::optional<NotReadyEntry> NeverReported(const Pod& pod) {
+  const std::string* reason = nullptr;
+  for (const PodCondition& condition : pod.conditions) {
+    if (condition.type == "ContainersReady" || condition.reason == "PodCompleted") return std::nullopt;
+    if (reason == nullptr && condition.status != "True" && !condition.reason.empty())
+      reason = &condition.reason;
+  }
+  return NotReadyEntry{pod.namespace_name, pod.name, reason ? *reason : "NoContainersReadyCondition",
+                       "Unknown"};
+}
+
+// Keeps of the pods only their number and the entries that are not ready,
+// so that the report's memory does not grow with the pod list. A namespace
+// that must hold pods and holds none makes an entry (and a test) of its own.
 class ReadinessTally : public PodSink {
  public:
   // Marks where the pods of the next namespace begin.
@@ -92,12 +107,22 @@ class ReadinessTally : public PodSink {
     namespace_pods_ = pods_;
     namespace_entries_ = entries_.size();
   }
+  // After the namespace's pods were all read.
+  void FinishNamespace(std::string_view name, bool must_hold_pods) {
+    if (!must_hold_pods || pods_ != namespace_pods_) return;
+    ++empty_namespaces_;
+    entries_.push_back({std::string(name), "", "NoPods", "False"});
+  }
   void Restart() override {
     pods_ = namespace_pods_;
     entries_.resize(namespace_entries_);
   }
   void Add(Pod pod) override {
     ++pods_;
+    if (std::optional<NotReadyEntry> entry = NeverReported(pod)) {
+      entries_.push_back(std::move(*entry));
+      return;
+    }
     for (PodCondition& condition : pod.conditions) {
       if (!IsNotReady(condition)) continue;
       entries_.push_back(
@@ -105,11 +130,12 @@ class ReadinessTally : public PodSink {
     }
   }
 
-  size_t pods() const { return pods_; }
+  size_t tests() const { return pods_ + empty_namespaces_; }
   const std::vector<NotReadyEntry>& entries() const { return entries_; }
 
  private:
   size_t pods_ = 0;
+  size_t empty_namespaces_ = 0;
   std::vector<NotReadyEntry> entries_;
   size_t namespace_pods_ = 0;
   size_t namespace_entries_ = 0;
@@ -153,8 +179,9 @@ struct ResourceState {
 };
 
 // What the status of one resource says; a resource that does not exist is
-// not installed. Only kubectl's output stream is read: warnings go to its
-// error stream.
+// not installed, and an answer that holds no object (`{}`, `null`) is not
+// running. Only kubectl's output stream is read: warnings go to its error
+// stream.
 Result<ResourceState> ReadState(const Connection& connection, std::string_view kind,
                                 std::string_view namespace_name, std::string_view name) {
   std::vector<std::string> argv = ClientCommand(connection, "kubectl");
@@ -166,11 +193,13 @@ Result<ResourceState> ReadState(const Connection& connection, std::string_view k
         .Wrap("error executing 'kubectl -n " + std::string(namespace_name) + " get " + std::string(kind) +
               " " + std::string(name) + "' command: ");
   }
-  if (run.out.empty()) return ResourceState{false, true, "not installed"};
+  if (run.out.empty()) return ResourceState{false, false, "not installed"};
   Result<json> parsed = ParseJson(run.out);
   if (!parsed.ok()) return parsed.error().Wrap("unable to parse kubectl json output: ");
   const json& resource = *parsed;
-  if (resource.is_null() || (resource.is_object() && resource.empty())) return ResourceState{};
+  if (resource.is_null() || (resource.is_object() && resource.empty())) {
+    return ResourceState{true, false, "empty answer"};
+  }
   if (!resource.is_object()) return Error("unable to parse kubectl json output: expected a JSON object");
 
   const json* status = Member(resource, "status");
@@ -188,26 +217,29 @@ Result<ResourceState> ReadState(const Connection& connection, std::string_view k
   return verdict;
 }
 
-// A check's answer for one resource: "ready check failed: <cause>" when its
-// state cannot be read, `not_running_message` when it is not running.
-Readiness Answer(const Result<ResourceState>& state, Pending pending, std::string_view not_running_message) {
+// A check of one resource, which `subject` names in the messages: "ready
+// check failed: <cause>" when its state cannot be read, "<subject> is not
+// installed in namespace <ns>" when it does not exist, "<subject> is not
+// running" when it is not running.
+Readiness CheckReady(const Connection& connection, std::string_view kind, std::string_view namespace_name,
+                     std::string_view name, std::string_view subject) {
+  const Result<ResourceState> state = ReadState(connection, kind, namespace_name, name);
+  Pending pending{std::string(kind), std::string(name), ""};
   if (!state.ok()) {
     pending.reason = state.error().message();
     return {state.error().Wrap("ready check failed: "), std::move(pending)};
   }
   if (state->running) return {Ok(), {}};
   pending.reason = state->reason;
-  return {Error(std::string(not_running_message)), std::move(pending)};
-}
-
-Readiness CheckReady(const Connection& connection, std::string_view kind, std::string_view namespace_name,
-                     std::string_view name, std::string_view not_running_message) {
-  return Answer(ReadState(connection, kind, namespace_name, name),
-                Pending{std::string(kind), std::string(name), ""}, not_running_message);
+  std::string message = "ready check failed: " + std::string(subject);
+  message +=
+      state->installed ? " is not running" : " is not installed in namespace " + std::string(namespace_name);
+  return {Error(std::move(message)), std::move(pending)};
 }
 
 // Why a pod's containers are not ready, as its condition says.
 Pending PendingPod(const NotReadyEntry& entry) {
+  if (entry.pod.empty()) return {"pods", "in namespace " + entry.namespace_name, "none found"};
   std::string reason = "ContainersReady: " + entry.status;
   if (!entry.reason.empty()) reason += ", " + entry.reason;
   return {"pod", entry.namespace_name + "/" + entry.pod, std::move(reason)};
@@ -217,18 +249,24 @@ Pending PendingPod(const NotReadyEntry& entry) {
 
 Readiness KubectlCheckReady(const Connection& connection, std::string_view namespace_name,
                             std::string_view format) {
+  struct Gathered {
+    std::string_view name;
+    bool must_hold_pods;  // the runtime's own
+  };
   ReadinessTally tally;
-  for (std::string_view name : {std::string_view("cert-manager"), std::string_view("istio-system"),
-                                std::string_view("zorvan-system"), namespace_name}) {
+  for (const Gathered namespace_to_read : {Gathered{"cert-manager", false}, Gathered{"istio-system", false},
+                                           Gathered{"zorvan-system", true}, Gathered{namespace_name, true}}) {
+    const std::string_view name = namespace_to_read.name;
     tally.StartNamespace();
     if (Status read = KubectlReadPods(connection, name, tally); !read.ok()) {
       Error failure = read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
       return {failure, {"pods", "in namespace " + std::string(name), read.error().message()}};
     }
+    tally.FinishNamespace(name, namespace_to_read.must_hold_pods);
   }
 
   if (format == "junit") {
-    log::WriteStderr(JunitDocument(tally.pods(), tally.entries()));
+    log::WriteStderr(JunitDocument(tally.tests(), tally.entries()));
     return {Ok(), {}};
   }
   if (!tally.entries().empty()) {
@@ -245,46 +283,34 @@ Result<bool> IsRunning(const Connection& connection, std::string_view kind, std:
   return state->running;
 }
 
-// Unlike the components, the controller is never left out on purpose:
-// without it nothing is installed.
 Readiness CheckReadyController(const Connection& connection) {
-  Result<ResourceState> state =
-      ReadState(connection, "deployment", "zorvan-system", "zorvan-controller-manager");
-  Pending pending{"deployment", "zorvan-controller-manager", ""};
-  if (state.ok() && !state->installed) {
-    pending.reason = state->reason;
-    return {
-        Error("ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system"),
-        std::move(pending)};
-  }
-  return Answer(state, std::move(pending), "ready check failed: zorvan-controller-manager is not running");
+  return CheckReady(connection, "deployment", "zorvan-system", "zorvan-controller-manager",
+                    "zorvan-controller-manager");
 }
 
 Readiness CheckReadyDatastore(const Connection& connection, std::string_view namespace_name) {
-  return CheckReady(connection, "zorvandatastore", namespace_name, "default",
-                    "ready check failed: zorvandatastore default is not running");
+  return CheckReady(connection, "zorvandatastore", namespace_name, "default", "zorvandatastore default");
 }
 
 Readiness CheckReadyTelemetry(const Connection& connection, std::string_view namespace_name) {
   return CheckReady(connection, "zorvantelemetry", namespace_name, "zorvan-telemetry",
-                    "ready check failed: zorvantelemetry zorvan-telemetry is not running");
+                    "zorvantelemetry zorvan-telemetry");
 }
 
 Readiness CheckReadyRedis(const Connection& connection, std::string_view namespace_name) {
-  return CheckReady(connection, "zorvanredis", namespace_name, "default",
-                    "ready check failed: zorvanredis default is not running");
+  return CheckReady(connection, "zorvanredis", namespace_name, "default", "zorvanredis default");
 }
 
 Readiness CheckReadyOrg(const Connection& connection, std::string_view namespace_name,
                         std::string_view name) {
   return CheckReady(connection, "zorvanorganization", namespace_name, name,
-                    "ready check failed: zorvanorganization " + std::string(name) + " is not running");
+                    "zorvanorganization " + std::string(name));
 }
 
 Readiness CheckReadyEnv(const Connection& connection, std::string_view namespace_name,
                         std::string_view name) {
   return CheckReady(connection, "zorvanenvironment", namespace_name, name,
-                    "ready check failed: zorvanenvironment " + std::string(name) + " is not running");
+                    "zorvanenvironment " + std::string(name));
 }
 
 }  // namespace zorvan::cluster

@@ -26,18 +26,25 @@ struct Readiness {
 };
 
 // Examines every pod of the namespaces cert-manager, istio-system,
-// zorvan-system and `namespace_name`. With the format "junit" writes a JUnit
-// document of the pods whose containers are not ready to standard error and
-// succeeds; with any other format fails when there are such pods, naming the
-// first of them.
+// zorvan-system and `namespace_name`. A pod is not ready when its containers
+// are not ready, or when it has no ContainersReady condition and has not
+// finished its work (it waits to be scheduled); the runtime's own namespaces
+// (zorvan-system and `namespace_name`) are not ready when they hold no pod.
+// With the format "junit" writes a JUnit document of what is not ready to
+// standard error and succeeds; with any other format fails when something is
+// not ready, naming the first of them.
 Readiness KubectlCheckReady(const Connection& connection, std::string_view namespace_name,
                             std::string_view format);
 
 // Whether one resource is running, from its status; a resource that does not
-// exist counts as running.
+// exist, or an answer that holds no object, is not running.
 Result<bool> IsRunning(const Connection& connection, std::string_view kind, std::string_view namespace_name,
                        std::string_view name);
 
+// The checks of one component each: not ready when its resource is not
+// running, and also when it does not exist ("... is not installed in
+// namespace ..."). The caller leaves out the components that the overrides
+// switch off.
 Readiness CheckReadyController(const Connection& connection);
 Readiness CheckReadyDatastore(const Connection& connection, std::string_view namespace_name);
 Readiness CheckReadyTelemetry(const Connection& connection, std::string_view namespace_name);

@@ -49,10 +49,11 @@ TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
   const std::string ready = R"({"type":"ContainersReady","status":"True"})";
   PodLists({
       PodList({PodJson("cert-manager", "cm", ready)}),
-      PodList({PodJson("istio-system", "job",
-                       R"({"type":"ContainersReady","status":"False","reason":"PodCompleted"})"),
-               PodJson("istio-system", "pending", R"({"type":"PodScheduled","status":"False"})")}),
-      PodList({}),
+      PodList(
+          {PodJson("istio-system", "job",
+                   R"({"type":"ContainersReady","status":"False","reason":"PodCompleted"})"),
+           PodJson("istio-system", "done", R"({"type":"Ready","status":"False","reason":"PodCompleted"})")}),
+      PodList({PodJson("zorvan-system", "manager", ready)}),
       PodList({PodJson("apps", "crash",
                        R"({"type":"Ready","status":"False","reason":"X"},)"
                        R"({"type":"ContainersReady","status":"False","reason":"ContainersNotReady"})"),
@@ -74,7 +75,7 @@ TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
   ASSERT_TRUE(Report("junit").ok());
   EXPECT_EQ(
       stderr_,
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"5\" failures=\"2\" "
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"6\" failures=\"2\" "
       "name=\"velm-internal/zorvan-mivra-setup\">"
       "<testcase classname=\"apps\" name=\"crash\" status=\"False\"><error message=\"ContainersNotReady\"/>"
       "</testcase>"
@@ -87,18 +88,73 @@ TEST_F(ReadinessTest, ReportListsPodsWhoseContainersAreNotReady) {
   EXPECT_EQ(stderr_, "");
 }
 
+// What is not there is not ready: the runtime's own namespaces without a pod
+// (a cluster after delete --all, or a half-installed one) and a pod that
+// never got as far as its containers, in both forms of the report.
+TEST_F(ReadinessTest, ReportFindsWhatIsNotThere) {
+  const std::string ready = R"({"type":"ContainersReady","status":"True"})";
+  const std::string unschedulable = R"({"type":"PodScheduled","status":"False","reason":"Unschedulable"})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lists;
+    const char* entries;  // the JSON form
+    const char* junit;    // tests and failures
+  } cases[] = {
+      {"empty cluster",
+       {PodList({}), PodList({}), PodList({}), PodList({})},
+       R"([{"namespace":"zorvan-system","pod":"","reason":"NoPods","status":"False"},)"
+       R"({"namespace":"apps","pod":"","reason":"NoPods","status":"False"}])",
+       "tests=\"2\" failures=\"2\""},
+      {"operators only",
+       {PodList({PodJson("cert-manager", "cm", ready)}), PodList({}),
+        PodList({PodJson("zorvan-system", "manager", ready)}), PodList({})},
+       R"([{"namespace":"apps","pod":"","reason":"NoPods","status":"False"}])",
+       "tests=\"3\" failures=\"1\""},
+      {"pending pod",
+       {PodList({}), PodList({PodJson("istio-system", "istiod", unschedulable)}),
+        PodList({PodJson("zorvan-system", "manager", ready)}),
+        PodList({PodJson("apps", "new", ""), PodJson("apps", "runtime", ready)})},
+       R"([{"namespace":"istio-system","pod":"istiod","reason":"Unschedulable","status":"Unknown"},)"
+       R"({"namespace":"apps","pod":"new","reason":"NoContainersReadyCondition","status":"Unknown"}])",
+       "tests=\"4\" failures=\"2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((folder_ + "/kubectl.calls").c_str());
+    PodLists(c.lists);
+    EXPECT_EQ(Report("json").error().message(), std::string("one or more pods is not ready: ") + c.entries);
+    ::unlink((folder_ + "/kubectl.calls").c_str());
+    ASSERT_TRUE(Report("junit").ok());
+    EXPECT_THAT(stderr_, HasSubstr(c.junit));
+  }
+  EXPECT_THAT(stderr_, HasSubstr("<testcase classname=\"apps\" name=\"new\" status=\"Unknown\">"
+                                 "<error message=\"NoContainersReadyCondition\"/></testcase>"));
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  PodLists({PodList({}), PodList({}), PodList({}), PodList({})});
+  EXPECT_FALSE(Report("json").ok());
+  EXPECT_EQ(pending_, (Pending{"pods", "in namespace zorvan-system", "none found"}));
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  PodLists({PodList({}), PodList({}), PodList({}), PodList({})});
+  ASSERT_TRUE(Report("junit").ok());
+  EXPECT_THAT(stderr_, HasSubstr("<testcase classname=\"zorvan-system\" name=\"\" status=\"False\">"
+                                 "<error message=\"NoPods\"/></testcase>"));
+}
+
 TEST_F(ReadinessTest, ReportWithoutNotReadyPods) {
-  Script("kubectl", "out {\"items\":[]}\n");
+  Script("kubectl",
+         "out " + PodList({PodJson("any", "p", R"({"type":"ContainersReady","status":"True"})")}) + "\n");
   EXPECT_TRUE(Report("json").ok());
   EXPECT_EQ(stderr_, "");
   ASSERT_TRUE(Report("junit").ok());
   EXPECT_EQ(stderr_,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"0\" failures=\"0\" "
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"4\" failures=\"0\" "
             "name=\"velm-internal/zorvan-mivra-setup\"></testsuite></testsuites>");
 }
 
 TEST_F(ReadinessTest, ReportCountsTheGivenNamespaceTwiceWhenItRepeatsOne) {
-  Script("kubectl", "out " + PodList({PodJson("zorvan-system", "p", "")}) + "\n");
+  Script("kubectl",
+         "out " + PodList({PodJson("zorvan-system", "p", R"({"type":"ContainersReady","status":"True"})")}) +
+             "\n");
   CapturedFd err(STDERR_FILENO);
   EXPECT_TRUE(KubectlCheckReady({}, "zorvan-system", "junit").status.ok());
   EXPECT_THAT(err.Finish(), HasSubstr("tests=\"4\" failures=\"0\""));
@@ -132,8 +188,9 @@ TEST_F(ReadinessTest, IsRunningVerdicts) {
     bool running;
     const char* debug_status;  // empty: no debug line
   } cases[] = {
-      {"not found", "", true, ""},
-      {"empty object", "{}", true, ""},
+      {"not found", "", false, ""},
+      {"empty object", "{}", false, ""},
+      {"null", "null", false, ""},
       {"state Running", R"({"status":{"state":"Running"}})", true, "Running"},
       {"state complete", R"({"status":{"state":"complete"}})", true, "complete"},
       {"state creating", R"({"status":{"state":"creating"}})", false, "creating"},
@@ -232,14 +289,23 @@ TEST_F(ReadinessTest, ComponentChecks) {
   Script("kubectl", "err Warning: deprecated\\n\nout {\"status\":{\"state\":\"Running\"}}\n");
   EXPECT_TRUE(CheckReadyEnv({}, "apps", "env-3c4d").status.ok());
 
-  // A component may be left out on purpose; without the controller nothing
-  // is installed.
+  // What is not there is not ready; neither is an answer without an object.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script("kubectl", "exit 0\n");
+    const Readiness missing = c.check();
+    const std::string not_installed = std::string(c.not_running, strlen(c.not_running) - strlen("running")) +
+                                      "installed in namespace " + c.args[3];
+    EXPECT_EQ(missing.status.error().message(), not_installed);
+    EXPECT_EQ(missing.pending, (Pending{c.args[1], c.args[4], "not installed"}));
+    for (const char* empty : {"{}", "null"}) {
+      Script("kubectl", std::string("out ") + empty + "\n");
+      EXPECT_EQ(c.check().status.error().message(), c.not_running);
+    }
+  }
   Script("kubectl", "exit 0\n");
-  EXPECT_TRUE(CheckReadyRedis({}, "apps").status.ok());
-  const Readiness missing = CheckReadyController({});
-  EXPECT_EQ(missing.status.error().message(),
+  EXPECT_EQ(CheckReadyController({}).status.error().message(),
             "ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system");
-  EXPECT_EQ(missing.pending, (Pending{"deployment", "zorvan-controller-manager", "not installed"}));
   Script("kubectl", "out {oops\n");
   EXPECT_THAT(CheckReadyRedis({}, "apps").status.error().message(),
               ::testing::StartsWith("ready check failed: unable to parse kubectl json output: "));

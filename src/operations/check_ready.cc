@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "operations/operations.h"
 #include "operations/steps.h"
@@ -6,12 +8,26 @@
 
 namespace zorvan::operations {
 
+namespace {
+
+// A component is checked unless the overrides switch it off ("false" in any
+// letter case); left empty, it is installed like any other.
+bool SwitchedOff(std::string_view enabled) {
+  constexpr std::string_view kOff = "false";
+  return std::equal(enabled.begin(), enabled.end(), kOff.begin(), kOff.end(),
+                    [](char a, char b) { return (a | 0x20) == b; });
+}
+
+}  // namespace
+
 cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg) {
   const std::string& ns = cfg.Namespace;
   cluster::Readiness ready = client.CheckReadyController();
-  if (ready.status) ready = client.CheckReadyDatastore(ns);
-  if (ready.status) ready = client.CheckReadyTelemetry(ns);
-  if (ready.status) ready = client.CheckReadyRedis(ns);
+  if (ready.status && !SwitchedOff(cfg.Cassandra.Enabled)) ready = client.CheckReadyDatastore(ns);
+  if (ready.status && !(SwitchedOff(cfg.Logger.Enabled) && SwitchedOff(cfg.Metrics.Enabled))) {
+    ready = client.CheckReadyTelemetry(ns);
+  }
+  if (ready.status && !SwitchedOff(cfg.Redis.Enabled)) ready = client.CheckReadyRedis(ns);
   if (ready.status) ready = client.CheckReadyOrg(ns, render::OrgScopeEncodedName(cfg.Org));
   for (const auto& env : cfg.Environments) {
     if (!ready.status) return ready;

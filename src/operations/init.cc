@@ -97,8 +97,16 @@ Status Init(const InitOptions& options, const Services& services) {
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
   cfg->OrlanInstalled = *orlan;
 
+  // Both sets are rendered before anything changes, so that a template that
+  // fails leaves the cluster as it was.
   auto preInit = PreInitStream(*orlan, *cfg, services.baseDirectory, services.cluster.connection());
   if (!preInit) return preInit.error();
+  const std::vector<std::string> exclude =
+      *orlan ? std::vector<std::string>{} : std::vector<std::string>{"envoyfilter"};
+  auto finalInit =
+      render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, services.cluster.connection());
+  if (!finalInit) return finalInit.error();
+
   services.writeStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
   const std::string_view preInitStream = *preInit;
   Status applied = services.cluster.Apply(cluster::ManifestPieces(&preInitStream, 1), options.dryRun,
@@ -126,11 +134,6 @@ Status Init(const InitOptions& options, const Services& services) {
     services.writeStderr("\nAll init jobs are complete, proceeding...\n\n");
   }
 
-  const std::vector<std::string> exclude =
-      *orlan ? std::vector<std::string>{} : std::vector<std::string>{"envoyfilter"};
-  auto finalInit =
-      render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, services.cluster.connection());
-  if (!finalInit) return finalInit.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
   Status serverSide = services.cluster.ApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,
                                                             /*validate=*/false, options.verbosity);

@@ -229,6 +229,33 @@ TEST_F(OperationsTest, CheckReadyGoesThroughTheComponentsInOrder) {
   EXPECT_EQ(err_, "All containers are ready.\n");
 }
 
+// A component that the overrides switch off is not looked for; one they
+// leave on (or say nothing about) must be there.
+TEST_F(OperationsTest, CheckReadyLeavesOutTheComponentsSwitchedOff) {
+  struct Case {
+    const char* overrides;
+    std::vector<std::string> checks;
+  } cases[] = {
+      {"cassandra: {enabled: \"False\"}\nredis: {enabled: \"false\"}\n"
+       "logger: {enabled: \"false\"}\nmetrics: {enabled: \"FALSE\"}\n",
+       {"CheckReadyController", "CheckReadyOrg"}},
+      {"cassandra: {enabled: \"true\"}\nlogger: {enabled: \"false\"}\nredis: {enabled: \"no\"}\n",
+       {"CheckReadyController", "CheckReadyDatastore", "CheckReadyTelemetry", "CheckReadyRedis",
+        "CheckReadyOrg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overrides);
+    scratch_.Write("overrides.yaml", std::string("org: my-org\n") + c.overrides);
+    cluster_ = {};
+    ASSERT_TRUE(CheckReady(WithOverrides<CheckReadyOptions>(), services()).ok());
+    std::vector<std::string> checks;
+    for (const std::string& call : cluster_.calls) {
+      if (call.starts_with("CheckReady")) checks.push_back(call.substr(0, call.find(' ')));
+    }
+    EXPECT_EQ(checks, c.checks);
+  }
+}
+
 TEST_F(OperationsTest, CheckReadyStopsAtTheFirstComponentNotRunning) {
   cluster_.failures["CheckReadyEnv"] = "dev is not running";
   Status status = CheckReady(WithOverrides<CheckReadyOptions>(), services());
@@ -269,6 +296,18 @@ TEST_F(OperationsTest, InitInstallsThePrerequisitesWaitsAndAppliesTheFinalSet) {
   EXPECT_THAT(cluster_.manifests, ElementsAre("components-init\n---\noperators-init\n", "scc\n",
                                               "operators-init\n---\nistiod\n"));
   EXPECT_THAT(err_, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
+}
+
+// The final set is rendered before anything is applied or deleted.
+TEST_F(OperationsTest, InitChangesNothingWhenTheFinalSetFailsToRender) {
+  cluster_.installed["OrlanInstalled"] = true;
+  scratch_.Write("plugins/istiod/broken.yaml", "{{template \"missing\"}}");
+  Status status = Init(WithOverrides<InitOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_THAT(status.error().message(), HasSubstr("missing"));
+  EXPECT_THAT(cluster_.calls, ElementsAre(kContext, "CertManagerInstalled", "ValidatePlatform my-org",
+                                          "IsOpenShift", "OrlanInstalled"));
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(OperationsTest, InitInAClientDryRunSkipsChecksAndWaits) {

@@ -28,7 +28,9 @@ bool IsClientSideDryRun(std::string_view dryRun);
 void SwitchDebug(bool debug);
 
 // The components in the order they come up, from the controller to the last
-// environment; the first that is not running ends the check.
+// environment; the first that is not running or not installed ends the
+// check. The datastore, telemetry and Redis are left out when the overrides
+// switch them off (cassandra, both logger and metrics, redis).
 cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg);
 
 // Succeeds when cert-manager's custom resources are installed.

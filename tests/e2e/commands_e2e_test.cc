@@ -607,12 +607,15 @@ TEST_F(CommandsTest, CheckReadyJunitReport) {
   scenario_.Answer("kubectl get pods", 0, R"({"items":[]})");
   const ProgramRun run = scenario_.Run({"check-ready", "--format", "junit"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            kParsing +
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"1\" "
-                "failures=\"1\" name=\"velm-internal/zorvan-mivra-setup\"><testcase classname=\"zorvan\" "
-                "name=\"rt\" status=\"False\"><error message=\"ContainersNotReady\"/></testcase>"
-                "</testsuite></testsuites>");
+  EXPECT_EQ(
+      run.err,
+      kParsing +
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite tests=\"2\" "
+          "failures=\"2\" name=\"velm-internal/zorvan-mivra-setup\"><testcase "
+          "classname=\"zorvan-system\" name=\"\" status=\"False\"><error message=\"NoPods\"/></testcase>"
+          "<testcase classname=\"zorvan\" "
+          "name=\"rt\" status=\"False\"><error message=\"ContainersNotReady\"/></testcase>"
+          "</testsuite></testsuites>");
 }
 
 // ---- diagnostic ----

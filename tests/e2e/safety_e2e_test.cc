@@ -236,12 +236,46 @@ TEST(CheckReadyTest, NothingInstalledIsNotReady) {
                          "Error: ready check failed: zorvan-controller-manager is not installed in namespace "
                          "zorvan-system\n");
 
-  // Components left out on purpose still count as ready.
+  // Half installed: the operators run, the components are not there.
   scenario.Answer("kubectl get deployment", 0,
                   R"({"status":{"conditions":[{"type":"Available","status":"True"}]}})");
   run = scenario.Run({"check-ready"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err,
+      kParsing + "Error: ready check failed: zorvandatastore default is not installed in namespace zorvan\n");
+
+  // Components that the overrides switch off are not looked for; an answer
+  // without an object is no proof that one is running.
+  scenario.WriteFile("overrides.yaml",
+                     "org: my-org\ncassandra: {enabled: \"false\"}\nredis: {enabled: \"false\"}\n"
+                     "logger: {enabled: \"false\"}\nmetrics: {enabled: \"false\"}\n");
+  scenario.Answer("kubectl get zorvanorganization", 0, "{}");
+  run = scenario.Run({"check-ready"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, testing::MatchesRegex("(.|\n)*Error: ready check failed: zorvanorganization "
+                                             "my-org-[0-9a-f]+ is not running\n"));
+}
+
+// The report on a cluster after delete --all, and on one where a pod waits
+// to be scheduled.
+TEST(CheckReadyTest, ReportOnAnEmptyClusterIsNotReady) {
+  Scenario scenario;
+  WriteSmallBundle(scenario);
+  scenario.Answer("kubectl get pods -n istio-system", 0,
+                  R"({"items":[{"metadata":{"name":"istiod","namespace":"istio-system"},"status":{)"
+                  R"("phase":"Pending","conditions":[{"type":"PodScheduled","status":"False",)"
+                  R"("reason":"Unschedulable"}]}}]})");
+  scenario.Answer("kubectl get pods", 0, R"({"items":[]})");
+  ProgramRun run = scenario.Run({"check-ready", "--format", "junit"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, kParsing + "All containers are ready.\n");
+  EXPECT_THAT(run.err, HasSubstr("<testsuite tests=\"3\" failures=\"3\" "));
+  EXPECT_THAT(run.err, HasSubstr("<testcase classname=\"istio-system\" name=\"istiod\" status=\"Unknown\">"
+                                 "<error message=\"Unschedulable\"/></testcase>"));
+  run = scenario.Run({"check-ready", "--format", "plain"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Error: ready check failed: one or more pods is not ready: "
+                                 R"([{"namespace":"istio-system","pod":"istiod","reason":"Unschedulable",)"));
 }
 
 TEST(CheckReadyTest, ReportFailsWhenPodsCannotBeListed) {
