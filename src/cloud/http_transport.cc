@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "cloud/curl_library.h"
 #include "text/quote.h"
@@ -11,6 +12,20 @@ namespace zorvan::cloud {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+
+using Clock = std::chrono::steady_clock;
+
+// The limit of LimitPlatformChecks, and when it ends once the first request
+// has started the clock.
+std::optional<std::chrono::milliseconds> platformLimit;
+std::optional<Clock::time_point> platformDeadline;
+
+std::string LimitPassed() {
+  const auto total = *platformLimit;
+  const std::string shown = total.count() % 1000 == 0 ? std::to_string(total.count() / 1000) + "s"
+                                                      : std::to_string(total.count()) + "ms";
+  return "platform checks did not finish within " + shown;
+}
 
 struct Exchange {
   const HttpRequest* request = nullptr;
@@ -69,6 +84,15 @@ std::string Capitalised(std::string_view method) {
 
 }  // namespace
 
+void LimitPlatformChecks(std::chrono::milliseconds total) {
+  platformLimit = total;
+  platformDeadline.reset();
+}
+
+bool PlatformChecksLimited() {
+  return platformLimit.has_value();
+}
+
 std::string RedactedURL(std::string_view url) {
   const size_t scheme = url.find("://");
   if (scheme == std::string_view::npos) return std::string(url);
@@ -84,6 +108,15 @@ std::string RequestFailure(std::string_view method, std::string_view url, std::s
 }
 
 Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOptions& options) {
+  long timeoutMs = options.requestTimeoutSeconds * 1000;
+  if (platformLimit) {
+    const Clock::time_point now = Clock::now();
+    if (!platformDeadline) platformDeadline = now + *platformLimit;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*platformDeadline - now).count();
+    if (left <= 0) return Error(LimitPassed());
+    timeoutMs = std::min<long>(timeoutMs, static_cast<long>(left));
+  }
+
   Result<const CurlLibrary*> loaded = LoadCurlLibrary();
   if (!loaded) return loaded.error();
   const CurlLibrary* curl = *loaded;
@@ -120,7 +153,7 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
       // header callback, a refused or broken tunnel is a failed request.
       curl->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_TIMEOUT, options.requestTimeoutSeconds) == CURLE_OK &&
+      curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK &&
@@ -147,6 +180,8 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
     std::string reason;
     if (code == CURLE_TOO_MANY_REDIRECTS) {
       reason = "stopped after " + std::to_string(kMaxRedirects) + " redirects";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && platformDeadline && Clock::now() >= *platformDeadline) {
+      return Error(LimitPassed());
     } else {
       reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl->easy_strerror(code));
     }

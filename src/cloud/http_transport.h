@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -45,6 +46,13 @@ struct HttpResponse {
 // redirects", "response too large", a connection or TLS failure);
 // RequestFailure puts the method and URL in front.
 Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOptions& options);
+
+// Bounds the time that all later requests of the process take together, from
+// the first one on: one command's platform checks share one deadline. A
+// request that would go past it fails with "platform checks did not finish
+// within 120s". Without a call, each request has only its own time-outs.
+void LimitPlatformChecks(std::chrono::milliseconds total);
+bool PlatformChecksLimited();
 
 // `Post "https://host/path": reason`, without the user name and password
 // that the URL may carry.
