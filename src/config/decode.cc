@@ -215,7 +215,7 @@ bool IsPlainNull(std::string_view value) {
 // load stays within ten times the size of its file.
 size_t MemoryBudget(size_t size) {
   constexpr size_t kFloor = size_t{1} << 20;
-  constexpr size_t kPerDocumentByte = 5;
+  constexpr size_t kPerDocumentByte = 4;
   return kFloor + kPerDocumentByte * size;
 }
 
