@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/errno_text.h"
+
 namespace zorvan::cluster {
 
 // How a child ended, in the words users know from the clients' own messages:
@@ -11,7 +13,6 @@ std::string DescribeWaitStatus(int wait_status);
 // The name of a signal as those messages write it ("killed", "terminated").
 std::string SignalName(int signal_number);
 
-// An errno value as lower-case text ("broken pipe", "permission denied").
-std::string ErrnoText(int error_number);
+using text::ErrnoText;
 
 }  // namespace zorvan::cluster

@@ -47,8 +47,12 @@ Error DescribeFailure(const ClientWords& words, const RunFailure& failure) {
   return failure.cause.Wrap(context);
 }
 
+// A reader that went away (--print-yaml | head) ends the run here, before
+// the stream reaches the cluster.
 Status PrintYaml(ManifestPieces manifest) {
-  if (!log::WriteStdout(manifest) || !log::WriteStdout("\n")) return Error("unable to print yaml config");
+  Status printed = log::PrintStdout(manifest);
+  if (printed) printed = log::PrintStdout("\n");
+  if (!printed) return printed.error().Wrap("unable to print yaml config: ");
   return Ok();
 }
 
@@ -111,6 +115,14 @@ Status RunStreaming(const ClientWords& words, const std::vector<std::string>& ar
   return Ok();
 }
 
+// What --dry-run= gets: the clients' own word for the mode, so that none of
+// them warns about a boolean spelling (or takes "none" as a dry run); a value
+// that they refuse goes as it is, for them to refuse.
+std::string_view DryRunArgument(std::string_view dryRun) {
+  const Result<std::string_view> mode = DryRunMode(dryRun);
+  return mode ? *mode : dryRun;
+}
+
 // The internal runner behind the kubectl wrappers.
 Status kubectlExec(const Connection& connection, std::initializer_list<std::string_view> args,
                    ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate) {
@@ -121,7 +133,9 @@ Status kubectlExec(const Connection& connection, std::initializer_list<std::stri
   argv.insert(argv.end(), args.begin(), args.end());
   argv.emplace_back("--timeout=3m");
   if (!validate) argv.emplace_back("--validate=false");
-  if (!dryRun.empty()) argv.push_back("--dry-run=" + std::string(dryRun));
+  if (const std::string_view mode = DryRunArgument(dryRun); !mode.empty()) {
+    argv.push_back("--dry-run=" + std::string(mode));
+  }
   argv.emplace_back("-f");
   argv.emplace_back("-");
   return RunStreaming(kKubectlWords, argv, manifest, dryRun, false);
@@ -134,7 +148,8 @@ std::string VerbosityArgument(int verbosity) {
 }  // namespace
 
 bool IsClientDryRun(std::string_view dryRun) {
-  return dryRun == "true" || dryRun == "client";
+  const Result<std::string_view> mode = DryRunMode(dryRun);
+  return mode && *mode == "client";
 }
 
 Result<std::string_view> DryRunMode(std::string_view dryRun) {
@@ -165,7 +180,11 @@ Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::
 
 Status KubectlApplyForceServerSide(const Connection& connection, std::string_view manifest,
                                    std::string_view dryRun, bool printYaml, bool validate, int verbosity) {
-  if (!dryRun.empty()) return KubectlApply(connection, manifest, dryRun, printYaml, validate, verbosity);
+  // kubectl refuses --server-side in a client-side dry run; a server-side
+  // one previews the server-side apply itself.
+  if (IsClientDryRun(dryRun)) {
+    return KubectlApply(connection, manifest, dryRun, printYaml, validate, verbosity);
+  }
   return kubectlExec(connection,
                      {"apply", "--server-side", "--force-conflicts", VerbosityArgument(verbosity)},
                      OnePiece(manifest), dryRun, printYaml, validate);
@@ -192,8 +211,8 @@ Status OCExec(const Connection& connection, const std::vector<std::string>& args
   // oc's delete has no --validate, and only a delete may find its objects
   // already gone.
   const bool deletes = !args.empty() && args.front() == "delete";
-  if (!dryRun.empty()) {
-    argv.push_back("--dry-run=" + std::string(dryRun));
+  if (const std::string_view mode = DryRunArgument(dryRun); !mode.empty()) {
+    argv.push_back("--dry-run=" + std::string(mode));
     if (!deletes) argv.emplace_back("--validate=false");
   }
   if (!manifest.empty()) {

@@ -12,14 +12,15 @@
 namespace zorvan::cluster {
 
 // Pipes a manifest stream into `kubectl apply`, echoing kubectl's output
-// lines to standard error. dryRun is passed on as "--dry-run=<value>" when
-// non-empty; with printYaml the manifest is first written to standard
-// output; without validate "--validate=false" is passed.
+// lines to standard error. A dry run is passed on as "--dry-run=client" or
+// "--dry-run=server", whichever kubectl makes of the value (no argument for
+// "", "none" or "false"); with printYaml the manifest is first written to
+// standard output; without validate "--validate=false" is passed.
 Status KubectlApply(const Connection& connection, std::string_view manifest, std::string_view dryRun,
                     bool printYaml, bool validate, int verbosity);
 
-// As KubectlApply, as a server-side apply that takes over conflicting fields;
-// a dry run is always a plain apply.
+// As KubectlApply, as a server-side apply that takes over conflicting fields,
+// in a server-side dry run too; a client-side dry run is a plain apply.
 Status KubectlApplyForceServerSide(const Connection& connection, std::string_view manifest,
                                    std::string_view dryRun, bool printYaml, bool validate, int verbosity);
 
@@ -65,7 +66,8 @@ KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_vi
 Status KubectlWait(const Connection& connection,
                    const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view dryRun);
 
-// True for the dry-run values that ask for a client-side dry run.
+// True for the dry-run values that kubectl takes as a client-side dry run:
+// "client" and the spellings of true.
 bool IsClientDryRun(std::string_view dryRun);
 
 // The dry run that kubectl makes of a --dry-run value: "" (none), "client" or

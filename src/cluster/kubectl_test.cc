@@ -54,10 +54,24 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
        [] { return KubectlApplyForceServerSide({}, "m", "", false, false, 2); },
        {"apply", "--server-side", "--force-conflicts", "-v=2", "--timeout=3m", "--validate=false", "-f",
         "-"}},
-      {"server-side apply never with a dry run",
+      {"server-side apply, previewed by the server",
+       "kubectl",
+       [] { return KubectlApplyForceServerSide({}, "m", "server", false, false, 2); },
+       {"apply", "--server-side", "--force-conflicts", "-v=2", "--timeout=3m", "--validate=false",
+        "--dry-run=server", "-f", "-"}},
+      {"server-side apply, none is no dry run",
        "kubectl",
        [] { return KubectlApplyForceServerSide({}, "m", "none", false, false, 2); },
-       {"apply", "-v=2", "--timeout=3m", "--validate=false", "--dry-run=none", "-f", "-"}},
+       {"apply", "--server-side", "--force-conflicts", "-v=2", "--timeout=3m", "--validate=false", "-f",
+        "-"}},
+      {"server-side apply never with a client dry run",
+       "kubectl",
+       [] { return KubectlApplyForceServerSide({}, "m", "1", false, false, 2); },
+       {"apply", "-v=2", "--timeout=3m", "--validate=false", "--dry-run=client", "-f", "-"}},
+      {"apply, false is no dry run",
+       "kubectl",
+       [] { return KubectlApply({}, "m", "false", false, true, 0); },
+       {"apply", "-v=0", "--timeout=3m", "-f", "-"}},
       {"delete",
        "kubectl",
        [] { return KubectlDelete({}, "m", "", false, 1); },
@@ -65,7 +79,7 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
       {"delete, dry run",
        "kubectl",
        [] { return KubectlDelete({}, "m", "true", false, 1); },
-       {"delete", "--ignore-not-found", "-v=1", "--timeout=3m", "--dry-run=true", "-f", "-"}},
+       {"delete", "--ignore-not-found", "-v=1", "--timeout=3m", "--dry-run=client", "-f", "-"}},
       {"oc", "oc", [] { return OCExec({}, {"apply"}, "m", "", false); }, {"apply", "-f", "-"}},
       {"oc apply, dry run",
        "oc",
@@ -75,6 +89,10 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
        "oc",
        [] { return OCExec({}, {"delete"}, "m", "client", false); },
        {"delete", "--dry-run=client", "-f", "-"}},
+      {"oc apply, FALSE is no dry run",
+       "oc",
+       [] { return OCExec({}, {"apply"}, "m", "FALSE", false); },
+       {"apply", "-f", "-"}},
       {"oc, no manifest",
        "oc",
        [] { return OCExec({}, {"apply"}, "", "server", false); },
@@ -124,7 +142,8 @@ TEST_F(KubectlTest, PrintYamlFailureStartsNothing) {
   Status status = KubectlApply({}, "kind: A", "", true, true, 0);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
-  EXPECT_EQ(status.error().message(), "unable to print yaml config");
+  EXPECT_EQ(status.error().message(),
+            "unable to print yaml config: unable to write output: bad file descriptor");
   EXPECT_EQ(Calls("kubectl"), 0);
 }
 
@@ -151,9 +170,8 @@ TEST_F(KubectlTest, ToleranceRules) {
       {"server dry run does not tolerate", [] { return KubectlApply({}, "m", "server", false, true, 0); },
        "kubectl", "err no matches for kind \"X\"\\n\nexit 1\n",
        "error applying k8s config via kubectl: exit status 1", "no matches for kind \"X\"\n"},
-      {"\"True\" is no client dry run", [] { return KubectlApply({}, "m", "True", false, true, 0); },
-       "kubectl", "err no matches for kind \"X\"\\n\nexit 1\n",
-       "error applying k8s config via kubectl: exit status 1", "no matches for kind \"X\"\n"},
+      {"\"True\" is a client dry run too", [] { return KubectlApply({}, "m", "True", false, true, 0); },
+       "kubectl", "err no matches for kind \"X\"\\n\nexit 1\n", "", ""},
       {"no dry run", [] { return KubectlApply({}, "m", "", false, true, 0); }, "kubectl",
        "out no matches for kind \"X\"\\n\nexit 2\n", "error applying k8s config via kubectl: exit status 2",
        "no matches for kind \"X\"\n"},

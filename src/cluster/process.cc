@@ -540,11 +540,13 @@ EchoedRun RunPassingOutput(const std::vector<std::string>& argv, std::span<const
                            const LineFilter& stderr_filter) {
   // Once our own output has failed, the rest is read and dropped so that
   // the child is never left stalled.
-  bool written = true;
-  const OutputHandling passed{[&](std::string_view chunk) { written = written && log::WriteStdout(chunk); },
+  Status written = Ok();
+  const OutputHandling passed{[&](std::string_view chunk) {
+                                if (written) written = log::PrintStdout(chunk);
+                              },
                               [&]() -> std::optional<Error> {
                                 if (written) return std::nullopt;
-                                return Error("unable to write to standard output");
+                                return written.error();
                               }};
   return RunFed(argv, input, passed, stderr_filter);
 }

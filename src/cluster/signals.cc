@@ -54,6 +54,10 @@ void ForwardTerminationSignals() {
   }
 }
 
+void IgnoreBrokenPipes() {
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
 int ReceivedSignal() {
   return received_signal;
 }

@@ -15,6 +15,11 @@ namespace zorvan::cluster {
 // ends the program as it would have without these handlers.
 void ForwardTerminationSignals();
 
+// A reader of our output that goes away (`--print-yaml | head`) makes the
+// next write fail with EPIPE instead of ending the program between two
+// cluster steps without a word. The children get the default action back.
+void IgnoreBrokenPipes();
+
 // The SIGINT or SIGTERM received and passed on, or 0.
 int ReceivedSignal();
 

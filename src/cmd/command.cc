@@ -213,10 +213,7 @@ int Run(Command& root, const std::vector<std::string>& words) {
     return 1;
   }
   Outcome outcome = Execute(*found->command, found->words);
-  if (outcome.help) {
-    log::WriteStdout(HelpText(*found->command));
-    return 0;
-  }
+  if (outcome.help) outcome.status = log::PrintStdout(HelpText(*found->command));
   if (!outcome.status) {
     const Error& failure = outcome.status.error();
     if (!failure.silent()) log::WriteStderr("Error: " + failure.message() + "\n");

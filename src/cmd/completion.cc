@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "cmd/completion_values.h"
 
@@ -84,9 +85,9 @@ Line ReadLine(Command& root, const std::vector<std::string>& words) {
   line.helpTopic = &root;
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     const std::string_view word = words[i];
-    if (line.awaitingValue != nullptr) {
-      line.values[line.awaitingValue->name] = std::string(word);
-      line.awaitingValue = nullptr;
+    const Flag* awaiting = std::exchange(line.awaitingValue, nullptr);
+    if (awaiting != nullptr && !line.command->Flags().RefusesAsValue(*awaiting, word)) {
+      line.values[awaiting->name] = std::string(word);
     } else if (!line.flagsEnded && word == "--") {
       line.flagsEnded = true;
     } else if (!line.flagsEnded && StartsWith(word, "--")) {

@@ -43,15 +43,13 @@ Status RunCompletion(Command&, const std::vector<std::string>& args) {
   }
   Result<std::string_view> script = CompletionScript(args.front());
   if (!script.ok()) return script.error();
-  log::WriteStdout(*script);
-  return Ok();
+  return log::PrintStdout(*script);
 }
 
 Status RunComplete(Command& command, const std::vector<std::string>& words) {
   const Completion completion =
       Complete(command.Root(), words, CompletionSources{EnvironmentNames, KubeContextNames});
-  log::WriteStdout(CompletionReply(completion));
-  return Ok();
+  return log::PrintStdout(CompletionReply(completion));
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TEST_F(CompletionTest, FlagValuesInEveryForm) {
                     {{"apply", "-f", scratch_.path(), "--env", ""}, {}},
                     {{"apply", "--settings", ""}, {"virtualhosts"}},
                     {{"apply", "-s", "x"}, {}},
+                    // The parser gives -s no value here: --env is read as a flag.
+                    {{"apply", "-f", overrides_, "-s", "--env", ""}, {"prod", "dev", "perf"}},
                     {{"delete", "-s=v"}, {"-s=virtualhosts"}},
                     {{"apply", "--dry-run", ""}, {"none", "client", "server", "true", "false"}},
                     {{"diagnostic", "delete", "--dry-run=s"}, {"--dry-run=server"}},

@@ -9,6 +9,7 @@
 #include "cluster/process.h"
 #include "config/decode.h"
 #include "config/file_system.h"
+#include "render/template_sets.h"
 
 namespace zorvan::cmd {
 namespace {
@@ -55,7 +56,8 @@ struct ValueCompleter {
 
 constexpr ValueCompleter kCompleters[] = {
     {"env", Environments},
-    {"settings", [](const GivenValues&, const CompletionSources&) { return Offer({"virtualhosts"}); }},
+    {"settings",
+     [](const GivenValues&, const CompletionSources&) { return Offer(render::SettingsGroups()); }},
     {"dry-run",
      [](const GivenValues&, const CompletionSources&) {
        return Offer({"none", "client", "server", "true", "false"});

@@ -105,8 +105,16 @@ Status FlagSet::ParseLong(std::string_view word, std::vector<std::string>::const
   if (flag == nullptr) return Error("unknown flag: --" + std::string(name));
   if (hasValue) return SetValue(*flag, value);
   if (flag->TakesNoValue()) return SetValue(*flag, "true");
-  if (next == end) return Error("flag needs an argument: " + std::string(word));
+  if (next == end || RefusesAsValue(*flag, *next)) return Error("flag needs an argument: --" + flag->name);
   return SetValue(*flag, *next++);
+}
+
+bool FlagSet::RefusesAsValue(const Flag& flag, std::string_view following) const {
+  if (flag.type != FlagType::kString || following.size() < 2 || following[0] != '-') return false;
+  if (following[1] != '-') return LookupShorthand(following[1]) != nullptr;
+  std::string_view name = following.substr(2);
+  name = name.substr(0, name.find('='));
+  return !name.empty() && Lookup(name) != nullptr;
 }
 
 // "-abc" is a run of shorthands; "-f=value", "-fvalue" and "-f value" give
@@ -132,9 +140,11 @@ Status FlagSet::ParseShort(std::string_view word, std::vector<std::string>::cons
     } else if (shorthands.size() > 1) {
       value = shorthands.substr(1);
       rest = {};
-    } else if (following != end) {
+    } else if (following != end && !RefusesAsValue(*flag, *following)) {
       value = *following;
       next = following + 1;
+    } else if (following != end) {
+      return Error("flag needs an argument: --" + flag->name);
     } else {
       return Error("flag needs an argument: " + QuoteChar(c) + " in -" + std::string(shorthands));
     }

@@ -26,6 +26,12 @@ class FlagSet {
   // positional words.
   Result<std::vector<std::string>> Parse(const std::vector<std::string>& words);
 
+  // Whether the word that follows a flag given without "=value" is refused
+  // as its value: a string flag never takes one of the set's own flags
+  // ("-s --dry-run=server"), which would quietly drop what that flag asks
+  // for. Other words that begin with "-" are values like any other.
+  bool RefusesAsValue(const Flag& flag, std::string_view following) const;
+
   // The help listing: one line per visible flag, sorted by name, usage texts
   // aligned in one column.
   std::string Usages() const;
@@ -35,7 +41,6 @@ class FlagSet {
                    std::vector<std::string>::const_iterator end);
   Status ParseShort(std::string_view word, std::vector<std::string>::const_iterator& next,
                     std::vector<std::string>::const_iterator end);
-
   std::vector<Flag*> flags_;
 };
 

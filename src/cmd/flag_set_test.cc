@@ -95,6 +95,40 @@ TEST_F(FlagSetTest, ValueForms) {
   }
 }
 
+// A string flag never takes one of the set's own flags as its value; other
+// words that begin with "-" are values like any other.
+TEST_F(FlagSetTest, AFlagIsNeverAnotherFlagsValue) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // empty: parsed
+  } cases[] = {
+      {{"--file", "--env"}, "flag needs an argument: --file"},
+      {{"--file", "--env=x"}, "flag needs an argument: --file"},
+      {{"--file", "--verbose"}, "flag needs an argument: --file"},
+      {{"-f", "-h"}, "flag needs an argument: --file"},
+      {{"-f", "-hf"}, "flag needs an argument: --file"},
+      {{"--env", "-f=x"}, "flag needs an argument: --env"},
+      {{"-hf", "--v=1"}, "flag needs an argument: --file"},
+      {{"-f"}, "flag needs an argument: 'f' in -f"},
+      {{"--file", "--envy"}, ""},
+      {{"--file", "-x"}, ""},
+      {{"--file", "-"}, ""},
+      {{"--file", "--"}, ""},
+      {{"--file", "--=x"}, ""},
+      {{"--v", "-1"}, ""},
+      {{"--env=--file"}, ""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = set_.Parse(c.words);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed.ok()) << testing::PrintToString(c.words) << parsed.error().message();
+    } else {
+      ASSERT_FALSE(parsed.ok()) << testing::PrintToString(c.words);
+      EXPECT_EQ(parsed.error().message(), c.error) << testing::PrintToString(c.words);
+    }
+  }
+}
+
 TEST_F(FlagSetTest, BooleansTakeNoFollowingWord) {
   // Binding wrote the defaults.
   EXPECT_FALSE(verbose);

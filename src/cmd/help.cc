@@ -45,8 +45,7 @@ Status RunHelp(Command& helpCommand, const std::vector<std::string>& words) {
     return Ok();
   }
   found->command->AddHelpFlag();
-  log::WriteStdout(HelpText(*found->command));
-  return Ok();
+  return log::PrintStdout(HelpText(*found->command));
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ int Execute(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   auto root = NewRootCommand();
   cluster::ForwardTerminationSignals();
+  cluster::IgnoreBrokenPipes();
   // A platform that never answers must not hold a command much longer than
   // one request's own time-out.
   if (!cloud::PlatformChecksLimited()) cloud::LimitPlatformChecks(std::chrono::seconds(120));

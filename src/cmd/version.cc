@@ -29,9 +29,7 @@ Status RunVersion(Command&, const std::vector<std::string>&) {
   lines += std::string("Build ID: ") + BuildID + "\n";
   lines += std::string("Build Time: ") + BuildTime + "\n";
   lines += std::string(kToolchainLabel) + ": " + kToolchainVersion + "\n";
-  // A failed write is not the command's failure.
-  (void)log::WriteStdout(lines);
-  return Ok();
+  return log::PrintStdout(lines);
 }
 
 }  // namespace zorvan::cmd

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "text/errno_text.h"
+
 namespace zorvan::log {
 namespace {
 
@@ -60,6 +62,17 @@ bool WriteStdout(std::span<const std::string_view> pieces) {
 bool WriteStdout(std::string_view text) {
   return WriteAll(STDOUT_FILENO, text);
 }
+
+Status PrintStdout(std::span<const std::string_view> pieces) {
+  const int error = WriteAllPieces(STDOUT_FILENO, pieces);
+  if (error != 0) return Error("unable to write output: " + text::ErrnoText(error));
+  return Ok();
+}
+
+Status PrintStdout(std::string_view text) {
+  return PrintStdout(std::span<const std::string_view>(&text, 1));
+}
+
 bool WriteStderr(std::string_view text) {
   return WriteAll(STDERR_FILENO, text);
 }

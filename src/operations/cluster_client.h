@@ -7,6 +7,7 @@
 
 #include "cluster/connection.h"
 #include "cluster/kubectl.h"
+#include "cluster/ownership.h"
 #include "cluster/readiness.h"
 #include "result/result.h"
 
@@ -46,6 +47,12 @@ class ClusterClient {
                                                             std::string_view ownerKind) = 0;
   virtual Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
                                 std::string_view dryRun) = 0;
+
+  // Those of the objects that exist, each with whether zorvanctl's mark is
+  // on it; and the marking of objects that zorvanctl created.
+  virtual Result<std::vector<cluster::LiveObject>> GetObjects(
+      const std::vector<cluster::ObjectRef>& refs) = 0;
+  virtual Status MarkCreated(const std::vector<cluster::ObjectRef>& refs) = 0;
 
   // The readiness report in a machine-readable format (junit).
   virtual cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) = 0;
@@ -90,6 +97,8 @@ class KubectlClusterClient final : public ClusterClient {
                                                     std::string_view ownerKind) override;
   Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
                         std::string_view dryRun) override;
+  Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
+  Status MarkCreated(const std::vector<cluster::ObjectRef>& refs) override;
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;

@@ -1,8 +1,11 @@
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "log/logger.h"
 #include "operations/operations.h"
+#include "operations/ownership.h"
 #include "operations/steps.h"
 #include "render/template_sets.h"
 
@@ -26,7 +29,18 @@ Status DeleteCassandraJobs(ClusterClient& client, const std::string& namespaceNa
 
 class Deleter {
  public:
-  Deleter(const DeleteOptions& options, ClusterClient& client) : options_(options), cluster_(client) {}
+  Deleter(const DeleteOptions& options, const Services& services)
+      : options_(options), cluster_(services.cluster), writeStderr_(services.writeStderr) {}
+
+  // Deletes what zorvanctl created of a set of init's: a namespace or
+  // cluster-wide object that it did not create stays.
+  Status DeleteOwned(const Result<std::string>& stream) {
+    if (!stream) return stream.error();
+    return Delete(Owned(*stream));
+  }
+  Result<std::string> Owned(std::string_view stream) {
+    return OwnedPart(cluster_, stream, writeStderr_, reported_);
+  }
 
   Status Delete(const Result<std::string>& stream) const {
     if (!stream) return stream.error();
@@ -47,12 +61,30 @@ class Deleter {
 
   const DeleteOptions& options_;
   ClusterClient& cluster_;
+  std::function<void(std::string_view)> writeStderr_;
+  std::set<std::string> reported_;  // the objects left in place, named once
 };
+
+// The diagnostic collector, when it is installed: a set that does not render
+// is taken for one never installed when the collector's namespace is not
+// there.
+Status DeleteCollector(const Services& services, Deleter& deleter, const config::Config& cfg) {
+  auto stream = render::GetDiagnosticYaml(cfg, services.baseDirectory, services.cluster.connection());
+  if (!stream) {
+    const std::string& home = cfg.ZorvanDiagnosticCollectorNamespace;
+    if (home.empty()) return stream.error();
+    auto live = services.cluster.GetObjects({{"v1", "Namespace", home}});
+    if (!live) return live.error().Wrap("unable to check for the diagnostic collector: ");
+    return live->empty() ? Ok() : stream.error();
+  }
+  services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+  return deleter.DeleteOwned(stream);
+}
 
 // Everything init installed, after the components: the final init set, the
 // operators' pre-init set, the init templates and, on OpenShift, the
 // security context constraints.
-Status DeleteInitSets(const DeleteOptions& options, const Services& services, const Deleter& deleter,
+Status DeleteInitSets(const DeleteOptions& options, const Services& services, Deleter& deleter,
                       config::Config& cfg) {
   auto orlan = services.cluster.OrlanInstalled();
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
@@ -61,19 +93,21 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, co
   };
   const std::string& base = services.baseDirectory;
   const cluster::Connection connection = services.cluster.connection();
-  Status step = deleter.Delete(render::GetInitYaml({}, without("envoyfilter"), cfg, base, connection));
+  Status step = deleter.DeleteOwned(render::GetInitYaml({}, without("envoyfilter"), cfg, base, connection));
   if (!step) return step;
-  step = deleter.Delete(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base, connection));
+  step = deleter.DeleteOwned(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base, connection));
   if (!step) return step;
-  step =
-      deleter.Delete(render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base, connection));
+  step = deleter.DeleteOwned(
+      render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base, connection));
   if (!step) return step;
 
   auto openShift = services.cluster.IsOpenShift();
   if (!openShift) return openShift.error();
   if (!*openShift) return Ok();
   services.writeStderr("\nOpenShift platform detected...\n\n");
-  auto constraints = render::GetOpenShiftYaml(cfg, base, connection);
+  auto rendered = render::GetOpenShiftYaml(cfg, base, connection);
+  if (!rendered) return rendered.error();
+  auto constraints = deleter.Owned(*rendered);
   if (!constraints) return constraints.error();
   services.writeStderr("\ndeleting scc for OpenShift...\n\n");
   Status deleted = services.cluster.OCExec({"delete"}, *constraints, options.dryRun, options.printYaml);
@@ -86,17 +120,21 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, co
 Status Delete(const DeleteOptions& options, const Services& services) {
   auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
+  // All deletes every component: a settings group next to it asks for far
+  // less than would go.
+  if (options.all && !options.selection.settings.empty()) {
+    return Error("--settings cannot be combined with --all: --all deletes every component");
+  }
+  Status settings = render::CheckSettingsGroup(options.selection.settings);
+  if (!settings) return settings;
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
   Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
 
-  // With all, every component goes, whatever the settings group names.
-  render::ComponentSelection components = options.selection;
-  if (options.all) components.settings.clear();
-  auto stream =
-      render::GetComponentsManifest(components, *cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory,
+                                              services.cluster.connection());
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)
@@ -108,9 +146,11 @@ Status Delete(const DeleteOptions& options, const Services& services) {
   }
 
   services.writeStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
-  const Deleter deleter(options, services.cluster);
+  Deleter deleter(options, services);
   Status step = deleter.Delete(stream);
   if (!step || !options.all) return step;
+  step = DeleteCollector(services, deleter, *cfg);
+  if (!step) return step;
   return DeleteInitSets(options, services, deleter, *cfg);
 }
 

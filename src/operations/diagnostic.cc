@@ -1,6 +1,8 @@
+#include <set>
 #include <string>
 
 #include "operations/operations.h"
+#include "operations/ownership.h"
 #include "operations/steps.h"
 #include "render/template_sets.h"
 
@@ -18,11 +20,12 @@ Status DiagnosticApply(const DiagnosticOptions& options, const Services& service
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
   const std::string_view whole = *stream;
-  Status applied =
-      services.cluster.Apply(cluster::ManifestPieces(&whole, 1), options.dryRun, options.printYaml,
-                             /*validate=*/false, options.verbosity);
-  if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
-  return Ok();
+  return ApplyMarkingCreated(services.cluster, whole, *checked, [&]() -> Status {
+    Status applied = services.cluster.Apply(cluster::ManifestPieces(&whole, 1), options.dryRun,
+                                            options.printYaml, /*validate=*/false, options.verbosity);
+    if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
+    return Ok();
+  });
 }
 
 Status DiagnosticDelete(const DiagnosticOptions& options, const Services& services) {
@@ -31,7 +34,10 @@ Status DiagnosticDelete(const DiagnosticOptions& options, const Services& servic
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
-  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
+  auto rendered = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
+  if (!rendered) return rendered.error();
+  std::set<std::string> reported;
+  auto stream = OwnedPart(services.cluster, *rendered, services.writeStderr, reported);
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
   const std::string_view whole = *stream;

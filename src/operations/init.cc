@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "operations/operations.h"
+#include "operations/ownership.h"
 #include "operations/steps.h"
 #include "render/template_sets.h"
 
@@ -109,17 +110,25 @@ Status Init(const InitOptions& options, const Services& services) {
 
   services.writeStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
   const std::string_view preInitStream = *preInit;
-  Status applied = services.cluster.Apply(cluster::ManifestPieces(&preInitStream, 1), options.dryRun,
-                                          options.printYaml, /*validate=*/true, options.verbosity);
-  if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
+  Status applied = ApplyMarkingCreated(services.cluster, preInitStream, *deletionDryRun, [&]() -> Status {
+    Status done = services.cluster.Apply(cluster::ManifestPieces(&preInitStream, 1), options.dryRun,
+                                         options.printYaml, /*validate=*/true, options.verbosity);
+    if (!done) return done.error().Wrap("unable to exec kubectl: ");
+    return Ok();
+  });
+  if (!applied) return applied;
 
   if (*openShift) {
     services.writeStderr("\nOpenShift platform detected...\n\n");
     auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, services.cluster.connection());
     if (!constraints) return constraints.error();
     services.writeStderr("\napplying scc for OpenShift...\n\n");
-    Status ocApplied = services.cluster.OCExec({"apply"}, *constraints, options.dryRun, options.printYaml);
-    if (!ocApplied) return ocApplied.error().Wrap("unable to exec oc: ");
+    Status ocApplied = ApplyMarkingCreated(services.cluster, *constraints, *deletionDryRun, [&]() -> Status {
+      Status done = services.cluster.OCExec({"apply"}, *constraints, options.dryRun, options.printYaml);
+      if (!done) return done.error().Wrap("unable to exec oc: ");
+      return Ok();
+    });
+    if (!ocApplied) return ocApplied;
   }
 
   if (!clientDryRun) {
@@ -135,10 +144,12 @@ Status Init(const InitOptions& options, const Services& services) {
   }
 
   services.writeStderr("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
-  Status serverSide = services.cluster.ApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,
-                                                            /*validate=*/false, options.verbosity);
-  if (!serverSide) return serverSide.error().Wrap("unable to exec kubectl: ");
-  return Ok();
+  return ApplyMarkingCreated(services.cluster, *finalInit, *deletionDryRun, [&]() -> Status {
+    Status done = services.cluster.ApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,
+                                                        /*validate=*/false, options.verbosity);
+    if (!done) return done.error().Wrap("unable to exec kubectl: ");
+    return Ok();
+  });
 }
 
 }  // namespace zorvan::operations

@@ -72,6 +72,15 @@ Status KubectlClusterClient::DeleteResource(std::string_view kind, std::string_v
   return cluster::KubectlDeleteResource(connection_, kind, namespaceName, name, dryRun);
 }
 
+Result<std::vector<cluster::LiveObject>> KubectlClusterClient::GetObjects(
+    const std::vector<cluster::ObjectRef>& refs) {
+  return cluster::KubectlGetObjects(connection_, refs);
+}
+
+Status KubectlClusterClient::MarkCreated(const std::vector<cluster::ObjectRef>& refs) {
+  return cluster::KubectlMarkCreated(connection_, refs);
+}
+
 cluster::Readiness KubectlClusterClient::ReadyReport(std::string_view namespaceName,
                                                      std::string_view format) {
   return cluster::KubectlCheckReady(connection_, namespaceName, format);

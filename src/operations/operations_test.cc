@@ -186,19 +186,113 @@ TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {
   auto options = WithOverrides<DeleteOptions>();
   options.all = true;
   options.selection.datastore = true;
-  options.selection.settings = "virtualhosts";  // ignored with all
   options.dryRun = "server";
   ASSERT_TRUE(Delete(options, services()).ok());
   EXPECT_THAT(
       cluster_.calls,
       ElementsAre(kContext, "ValidatePlatform my-org", "GetResourceNames Jobs zorvan  ZorvanOrganization",
                   "DeleteResource Jobs zorvan job-1 dry-run=server", "Delete dry-run=server print=false v=0",
-                  "OrlanInstalled", "Delete dry-run=server print=false v=0",
+                  "Delete dry-run=server print=false v=0", "OrlanInstalled",
                   "Delete dry-run=server print=false v=0", "Delete dry-run=server print=false v=0",
-                  "IsOpenShift", "OCExec delete dry-run=server print=false v=0"));
-  EXPECT_THAT(cluster_.manifests, ElementsAre("restore: \n", "operators-init\n---\nistiod\n",
+                  "Delete dry-run=server print=false v=0", "IsOpenShift",
+                  "OCExec delete dry-run=server print=false v=0"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("restore: \n", "collector\n", "operators-init\n---\nistiod\n",
                                               "operators-init\n", "components-init\n", "scc\n"));
+  EXPECT_THAT(err_, HasSubstr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n"));
   EXPECT_THAT(err_, HasSubstr("\nOpenShift platform detected...\n\n\ndeleting scc for OpenShift...\n\n"));
+}
+
+// init marks the namespaces and cluster-wide objects that it creates, and
+// only those; delete --all deletes no such object without the mark, but
+// still deletes zorvanctl's own objects inside a namespace it leaves.
+class OwnershipTest : public OperationsTest {
+ protected:
+  OwnershipTest() {
+    scratch_.Write("templates/zorvan-init.yaml",
+                   "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: {{.Namespace}}\n---\n"
+                   "kind: ConfigMap\nmetadata: {name: installation, namespace: {{.Namespace}}}\n");
+    scratch_.Write(
+        "plugins/istiod/istiod.yaml",
+        "---\napiVersion: v1\nkind: Namespace\nmetadata: {name: istio-system}\n---\n"
+        "apiVersion: apps/v1\nkind: Deployment\nmetadata: {name: istiod, namespace: istio-system}\n"
+        "---\napiVersion: rbac.authorization.k8s.io/v1\nkind: ClusterRole\n"
+        "metadata:\n  name: \"zorvan-istiod\"\n");
+  }
+};
+
+TEST_F(OwnershipTest, InitMarksWhatItCreates) {
+  cluster_.liveObjects = {{"Namespace/istio-system", false}};
+  ASSERT_TRUE(Init(WithOverrides<InitOptions>(), services()).ok());
+  std::vector<std::string> marking;
+  for (const std::string& call : cluster_.calls) {
+    if (call.starts_with("GetObjects") || call.starts_with("MarkCreated") || call.starts_with("Apply")) {
+      marking.push_back(call);
+    }
+  }
+  EXPECT_THAT(marking,
+              ElementsAre("GetObjects Namespace/zorvan", "Apply dry-run= print=false v=0 validate=true",
+                          "MarkCreated Namespace/zorvan",
+                          "GetObjects Namespace/istio-system ClusterRole/zorvan-istiod",
+                          "ApplyForceServerSide dry-run= print=false v=0 validate=false",
+                          "MarkCreated ClusterRole/zorvan-istiod"));
+  EXPECT_FALSE(cluster_.liveObjects["Namespace/istio-system"]);
+
+  // A dry run creates nothing and marks nothing.
+  cluster_ = {};
+  auto options = WithOverrides<InitOptions>();
+  options.dryRun = "server";
+  ASSERT_TRUE(Init(options, services()).ok());
+  for (const std::string& call : cluster_.calls) {
+    EXPECT_FALSE(call.starts_with("GetObjects") || call.starts_with("MarkCreated")) << call;
+  }
+}
+
+TEST_F(OwnershipTest, InitMarksWhatAFailedApplyCreated) {
+  cluster_.failures["ApplyForceServerSide"] = "exit status 1: forbidden";
+  // What the failed apply created before it stopped: the fake's objects are
+  // only those the test names, so the namespace shows up as created.
+  Status status = Init(WithOverrides<InitOptions>(), services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "unable to exec kubectl: exit status 1: forbidden");
+  EXPECT_EQ(cluster_.calls.back(), "GetObjects Namespace/istio-system ClusterRole/zorvan-istiod");
+}
+
+TEST_F(OwnershipTest, DeleteAllLeavesWhatZorvanctlDidNotCreate) {
+  cluster_.liveObjects = {
+      {"Namespace/istio-system", false}, {"Namespace/zorvan", true}, {"ClusterRole/zorvan-istiod", true}};
+  auto options = WithOverrides<DeleteOptions>();
+  options.all = true;
+  ASSERT_TRUE(Delete(options, services()).ok());
+  ASSERT_EQ(cluster_.manifests.size(), 5u);
+  // The final set: the user's namespace stays, zorvanctl's objects in it go.
+  EXPECT_EQ(cluster_.manifests[2],
+            "operators-init\n---\napiVersion: apps/v1\nkind: Deployment\n"
+            "metadata: {name: istiod, namespace: istio-system}\n---\n"
+            "apiVersion: rbac.authorization.k8s.io/v1\nkind: ClusterRole\nmetadata:\n  name: "
+            "\"zorvan-istiod\"\n\n");
+  EXPECT_EQ(cluster_.manifests[4],
+            "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: zorvan\n---\n"
+            "kind: ConfigMap\nmetadata: {name: installation, namespace: zorvan}\n\n");
+  EXPECT_THAT(err_,
+              HasSubstr("\nleaving namespace istio-system in place: zorvanctl did not create it (it has "
+                        "no zorvan.io/created-by annotation); only zorvanctl's own objects in it are "
+                        "deleted\n"));
+
+  // A user's runtime namespace stays too; a query that fails deletes nothing.
+  cluster_.liveObjects = {{"Namespace/zorvan", false}};
+  err_.clear();
+  cluster_.manifests.clear();
+  ASSERT_TRUE(Delete(options, services()).ok());
+  EXPECT_EQ(cluster_.manifests[4],
+            "---\nkind: ConfigMap\nmetadata: {name: installation, namespace: zorvan}\n\n");
+  EXPECT_THAT(err_, HasSubstr("\nleaving namespace zorvan in place"));
+  cluster_.failures["GetObjects"] = "exit status 1: Forbidden";
+  cluster_.manifests.clear();
+  Status status = Delete(options, services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(),
+            "unable to check which objects zorvanctl created: exit status 1: Forbidden");
+  EXPECT_EQ(cluster_.manifests.size(), 2u);
 }
 
 TEST_F(OperationsTest, DeleteOfOneEnvironmentStopsAfterItsComponents) {

@@ -55,6 +55,8 @@ Status ValidateInit(ClusterClient& client) {
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
                                             std::string_view dryRun, bool restore, const Services& services) {
+  Status settings = render::CheckSettingsGroup(selection.settings);
+  if (!settings) return settings.error();
   Status prerequisites = ValidateInit(services.cluster);
   if (!prerequisites) return prerequisites.error();
   SwitchDebug(options.debug);

@@ -21,7 +21,8 @@ Result<config::Config> LoadOverrides(const LoadOptions& options, const Services&
 // refuses it before anything runs.
 Result<std::string> DeletionDryRun(std::string_view dryRun);
 
-// Only "true" and "client", exactly, ask for a client-side dry run.
+// "client" and the spellings of true ask for a client-side dry run, as
+// kubectl reads them.
 bool IsClientSideDryRun(std::string_view dryRun);
 
 // Turns the debug log on when the options ask for it.

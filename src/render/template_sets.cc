@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/render_pipeline.h"
+#include "text/quote.h"
 
 namespace zorvan::render {
 namespace {
@@ -85,6 +86,22 @@ Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
                                     std::string_view base_directory, const cluster::Connection& connection) {
   return BuildSet(kComponentsDirectory, include, exclude, config, base_directory, connection);
+}
+
+const std::vector<std::string>& SettingsGroups() {
+  static const std::vector<std::string> groups = {"virtualhosts"};
+  return groups;
+}
+
+Status CheckSettingsGroup(std::string_view settings) {
+  const std::vector<std::string>& groups = SettingsGroups();
+  if (settings.empty() || std::find(groups.begin(), groups.end(), settings) != groups.end()) return Ok();
+  std::string accepted;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) accepted += i + 1 == groups.size() ? " or " : ", ";
+    accepted += text::Quote(groups[i]);
+  }
+  return Error("invalid settings value " + text::Quote(settings) + ": must be " + accepted);
 }
 
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,

@@ -42,6 +42,14 @@ struct ComponentSelection {
   std::string settings;
 };
 
+// The settings groups that a selection may name; each selects the templates
+// whose paths contain its name.
+const std::vector<std::string>& SettingsGroups();
+
+// Fails, naming the groups, for a settings value that is not one of them;
+// an empty value names none and passes.
+Status CheckSettingsGroup(std::string_view settings);
+
 // The chosen components. With an environment named (and not allEnvs),
 // config.Environments is narrowed in place to that environment.
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,

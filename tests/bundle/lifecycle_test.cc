@@ -204,6 +204,7 @@ TEST_P(LifecycleTest, InstallsNarrowsAndRemovesTheExampleInstallation) {
 
   // delete --all: what init installed goes too; cert-manager and the mesh's
   // own definitions stay.
+  ExpectSucceeded(session_.Zorvanctl({"diagnostic", "apply"}), {});
   const e2e::ProgramRun all = session_.Zorvanctl({"delete", "--all"});
   ExpectSucceeded(all, {"\nInvoking \"kubectl delete\" with YAML config...\n\n",
                         "customresourcedefinition.apiextensions.k8s.io \"zorvanroutes.zorvan.io\" deleted\n",
@@ -217,7 +218,8 @@ TEST_P(LifecycleTest, InstallsNarrowsAndRemovesTheExampleInstallation) {
             kCertManagerDefinitions.size() + (variant.mesh ? 9u : 0u) + (variant.openshift ? 1u : 0u));
   EXPECT_THAT(session_.Names("namespaces"),
               AllOf(Contains("namespace/cert-manager"), Not(Contains("namespace/zorvan")),
-                    Not(Contains("namespace/zorvan-system")), Not(Contains("namespace/istio-system"))));
+                    Not(Contains("namespace/zorvan-system")), Not(Contains("namespace/istio-system")),
+                    Not(Contains("namespace/zorvan-diagnostic"))));
   EXPECT_THAT(session_.Names("clusterroles"), IsEmpty());
   EXPECT_THAT(session_.Names("clusterrolebindings"), IsEmpty());
   EXPECT_THAT(session_.Names("mutatingwebhookconfigurations"), IsEmpty());
@@ -236,6 +238,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"MeshAndOpenShift", {"--with-istio", "--openshift"}, true, true}),
     PrintVariant);
 
+// A user who runs their own mesh in istio-system, and made the runtime's
+// namespace ahead to hold a secret of theirs, keeps both namespaces and what
+// they put there through init, apply and delete --all; the namespaces that
+// init created go, and so do zorvanctl's own objects in the user's ones.
+TEST(OwnershipLifecycleTest, UninstallLeavesTheUsersNamespaces) {
+  DemoSession session;
+  const Status started = session.Start({});
+  ASSERT_TRUE(started) << started.error().message();
+  const std::string users = (session.scratch() / "users.yaml").string();
+  std::ofstream(users) << "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: istio-system\n---\n"
+                          "apiVersion: apps/v1\nkind: Deployment\nmetadata:\n  name: istiod\n"
+                          "  namespace: istio-system\nspec:\n  replicas: 1\n---\n"
+                          "apiVersion: v1\nkind: Namespace\nmetadata:\n  name: zorvan\n---\n"
+                          "apiVersion: v1\nkind: Secret\nmetadata:\n  name: registry-login\n"
+                          "  namespace: zorvan\n";
+  ASSERT_EQ(session.Kubectl({"apply", "-f", users}).status, 0);
+
+  ExpectSucceeded(session.Zorvanctl({"init"}), {});
+  ExpectSucceeded(session.Zorvanctl({"apply"}), {});
+  EXPECT_THAT(session.Names("deployments", "istio-system"),
+              ElementsAre("deployment.apps/istiod", "deployment.apps/zorvan-istiod"));
+  const e2e::ProgramRun all = session.Zorvanctl({"delete", "--all"});
+  ExpectSucceeded(all, {"leaving namespace istio-system in place: zorvanctl did not create it (it has no "
+                        "zorvan.io/created-by annotation); only zorvanctl's own objects in it are deleted\n",
+                        "leaving namespace zorvan in place: "});
+  EXPECT_EQ(session.Kubectl({"wait", "--for=delete", "namespace/zorvan-system", "--timeout=60s"}).status, 0);
+
+  EXPECT_THAT(session.Names("namespaces"),
+              AllOf(Contains("namespace/istio-system"), Contains("namespace/zorvan"),
+                    Not(Contains("namespace/zorvan-system"))));
+  EXPECT_THAT(session.Names("deployments", "istio-system"), ElementsAre("deployment.apps/istiod"));
+  EXPECT_THAT(session.Names("secrets", "zorvan"), ElementsAre("secret/registry-login"));
+  EXPECT_THAT(session.Names("configmaps", "zorvan"), IsEmpty());
+  EXPECT_THAT(session.Names("clusterroles"), IsEmpty());
+  EXPECT_THAT(session.Names("crd"), Not(Contains(HasSubstr(".zorvan.io"))));
+
+  // Running init again does not take the user's namespaces over.
+  ExpectSucceeded(session.Zorvanctl({"init"}), {});
+  EXPECT_THAT(session.Kubectl({"get", "ns", "zorvan", "-o", "json"}).out, Not(HasSubstr("created-by")));
+}
+
 TEST(DiagnosticLifecycleTest, InstallsAndRemovesTheCollector) {
   DemoSession session;
   const Status started = session.Start({});
@@ -250,6 +293,9 @@ TEST(DiagnosticLifecycleTest, InstallsAndRemovesTheCollector) {
                           "secret/zorvan-diagnostic-collector-svc-account"));
   EXPECT_THAT(session.Names("clusterroles"),
               ElementsAre("clusterrole.rbac.authorization.k8s.io/zorvan-diagnostic-collector"));
+
+  EXPECT_THAT(session.Kubectl({"get", "ns", "zorvan-diagnostic", "-o", "json"}).out,
+              HasSubstr("\"zorvan.io/created-by\": \"zorvanctl\""));
 
   ExpectSucceeded(session.Zorvanctl({"diagnostic", "delete"}),
                   {"\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n"});

@@ -119,7 +119,7 @@ TEST_F(CommandsTest, InitGivesUpAfterFiveWaitsAndCanBeRunAgain) {
 
 // "server" is not a client-side dry run: kubectl really waits, but the
 // deletions of the envoy filter and the install job are server-side dry runs
-// like the applies.
+// like the applies, and the operators' server-side apply is previewed as one.
 TEST_F(CommandsTest, InitServerDryRunDeletesNothingButWaits) {
   Crds(kCertManagerCrds + kIstioCrds);
   scenario_.Answer("kubectl get deployments -n cert-manager", 0, R"({"items":[{"metadata":{"name":"cm"}}]})");
@@ -135,7 +135,8 @@ TEST_F(CommandsTest, InitServerDryRunDeletesNothingButWaits) {
                   "kubectl wait -n=cert-manager --for=condition=available --timeout=300s deployment/cm",
                   "kubectl delete Jobs zorvan-resources-install --ignore-not-found -n zorvan-system "
                   "--dry-run=server",
-                  "kubectl apply -v=0 --timeout=3m --validate=false --dry-run=server -f -"));
+                  "kubectl apply --server-side --force-conflicts -v=0 --timeout=3m --validate=false "
+                  "--dry-run=server -f -"));
   EXPECT_THAT(run.err, HasSubstr("\nAll init jobs are complete, proceeding...\n\n"));
 }
 
@@ -362,8 +363,8 @@ TEST(ApplyFailuresTest, OldIstioResourceCleanUpNamesWhatFailed) {
     scenario.Answer(kGetCrd, 0, crds);
     scenario.Answer("kubectl get gateway", 0, owned);
     scenario.Answer("kubectl get virtualservice", 0, owned);
-    // "True" is not a client-side dry run: the clean-up runs.
-    const ProgramRun run = scenario.Run({"apply", "--dry-run=True"});
+    // A server-side dry run cleans up too (as a dry run).
+    const ProgramRun run = scenario.Run({"apply", "--dry-run=server"});
     EXPECT_EQ(run.status, 1) << c.failingCall;
     EXPECT_EQ(run.err, kParsing + "cleansing older ZD's (v1alpha1) istio resources...\n" + c.error);
     EXPECT_THAT(scenario.Calls().back(), testing::StartsWith(c.failingCall));
@@ -479,12 +480,11 @@ TEST_F(CommandsTest, DiffFailsWithStatusTwoOnItsOwnFailures) {
 
 TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
   Crds(kCertManagerCrds + kOpenShiftCrds);
-  const ProgramRun run =
-      scenario_.Run({"delete", "--all", "--dry-run=client", "--settings", "virtualhosts", "--v=4"});
+  const ProgramRun run = scenario_.Run({"delete", "--all", "--dry-run=client", "--v=4"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string del = "kubectl delete --ignore-not-found -v=4 --timeout=3m --dry-run=client -f -";
-  EXPECT_THAT(scenario_.Calls(),
-              ElementsAre(kContext, del, kGetCrd, del, del, del, kGetCrd, "oc delete --dry-run=client -f -"));
+  EXPECT_THAT(scenario_.Calls(), ElementsAre(kContext, del, del, kGetCrd, del, del, del, kGetCrd,
+                                             "oc delete --dry-run=client -f -"));
   // --v=4 turns the debug lines on: one per rendered template, in order.
   // The components are rendered before anything is deleted.
   EXPECT_THAT(run.err, testing::ContainsRegex("^" + kParsing +
@@ -495,14 +495,15 @@ TEST_F(CommandsTest, DeleteAllOnOpenShiftDeletesEverySetInOrder) {
                                               "plugins/open-shift/scc.yaml\n"));
   EXPECT_THAT(run.err, testing::EndsWith("scc.yaml\n\ndeleting scc for OpenShift...\n\n"));
   const std::vector<std::string> inputs = scenario_.Inputs();
-  ASSERT_EQ(inputs.size(), 5u);
-  EXPECT_THAT(inputs[0], HasSubstr("kind: ZorvanOrganization"));  // all components, --settings ignored
-  EXPECT_EQ(inputs[1],
+  ASSERT_EQ(inputs.size(), 6u);
+  EXPECT_THAT(inputs[0], HasSubstr("kind: ZorvanOrganization"));            // all components
+  EXPECT_EQ(inputs[1], "kind: DaemonSet\nnamespace: zorvan-diagnostic\n");  // the diagnostic collector
+  EXPECT_EQ(inputs[2],
             "---\nkind: CustomResourceDefinition\n---\nkind: Deployment\norlan: false\n"
             "---\nkind: ConfigMap\n");
-  EXPECT_EQ(inputs[2], "---\nkind: CustomResourceDefinition\n");
-  EXPECT_EQ(inputs[3], "kind: Namespace\nname: zorvan\n");
-  EXPECT_EQ(inputs[4], "kind: SecurityContextConstraints\n");
+  EXPECT_EQ(inputs[3], "---\nkind: CustomResourceDefinition\n");
+  EXPECT_EQ(inputs[4], "kind: Namespace\nname: zorvan\n");
+  EXPECT_EQ(inputs[5], "kind: SecurityContextConstraints\n");
 }
 
 TEST_F(CommandsTest, DeleteDatastoreDryRunDeletesNoJob) {

@@ -75,6 +75,46 @@ TEST(CompletionE2eTest, BashOffersCommandsFlagsAndValues) {
   }
 }
 
+// Names that the shell would split, run or mangle when inserted as they are.
+const char* kAwkwardOverrides =
+    "envs:\n"
+    "  - name: \"my env\"\n"
+    "  - name: \"$(touch pwned)\"\n"
+    "  - name: \"tab\\there\"\n"
+    "  - name: \"it's\"\n";
+
+TEST(CompletionE2eTest, BashInsertsEachCandidateAsOneWordThatRunsNothing) {
+  test_support::ScratchDirectory scratch;
+  scratch.Write("my file.yaml", kAwkwardOverrides);
+  scratch.Write("overrides.yaml", kAwkwardOverrides);
+  struct Case {
+    std::vector<std::string> words;
+    std::string want;
+  } cases[] = {
+      {{"zorvanctl", "apply", "--env", ""}, "my\\ env\n\\$\\(touch\\ pwned\\)\n$'tab\\there'\nit\\'s\n"},
+      {{"zorvanctl", "apply", "--env", "my"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "--env", "my\\ e"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "--env", "=", "i"}, "it\\'s\n"},
+      // Inside a quote that is still open, what is not safe in it is quoted
+      // apart.
+      {{"zorvanctl", "apply", "--env", "'my"}, "my env\n"},
+      {{"zorvanctl", "apply", "--env", "'i"}, "it'\\''s\n"},
+      {{"zorvanctl", "apply", "--env", "\"$"}, "\"\\$\"(touch pwned)\n"},
+      // The words typed so far reach zorvanctl without their quotes.
+      {{"zorvanctl", "apply", "-f", "'my file.yaml'", "--env", "m"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "-f", "my\\ file.yaml", "--env", "m"}, "my\\ env\n"},
+      {{"zorvanctl", "apply", "-f", "\"my f"}, "my file.yaml\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = BashComplete(c.words, scratch.path());
+    std::string line;
+    for (const std::string& word : c.words) line += "[" + word + "]";
+    EXPECT_EQ(run.out, c.want) << line;
+    EXPECT_EQ(run.err, "") << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.Join("pwned")));
+}
+
 TEST(CompletionE2eTest, ScriptsParseInTheirShells) {
   for (const std::string shell : {"bash", "zsh", "fish"}) {
     const ProgramRun script = RunProgram(ZORVANCTL_PATH, {"completion", shell});
@@ -106,10 +146,30 @@ TEST(CompletionE2eTest, FishCompletesTheCommandLine) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(CompletionE2eTest, FishReadsTheWordsWithoutTheirQuotes) {
+  if (!Installed("fish")) GTEST_SKIP() << "fish is not installed";
+  test_support::ScratchDirectory scratch;
+  scratch.Write("my file.yaml", "envs: [{name: qa}, {name: q b}]\n");
+  const ProgramRun run = RunProgram("/usr/bin/fish",
+                                    {"--no-config", "-c",
+                                     "set -x PATH " + kBinDir +
+                                         " $PATH\n"
+                                         "zorvanctl completion fish | source\n"
+                                         "complete -C \"zorvanctl apply -f 'my file.yaml' --env 'q\"\n"
+                                         "complete -C 'zorvanctl apply -f my\\ file.yaml --env \"q '\n"
+                                         "complete -C 'zorvanctl apply -f \"my fi'\n"},
+                                    scratch.path());
+  EXPECT_EQ(run.out, "q b\nqa\nq b\nmy file.yaml\n");
+  EXPECT_EQ(run.err, "");
+}
+
 // zsh completes only inside its line editor; the completion system's
 // builtins are stood in for by functions that print what they are given.
+// The words arrive in $words as typed, quotes included.
 TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
   if (!Installed("zsh")) GTEST_SKIP() << "zsh is not installed";
+  test_support::ScratchDirectory scratch;
+  const std::string file = scratch.Write("my file.yaml", "envs: [{name: qa}, {name: prod}]\n");
   const ProgramRun run =
       RunProgram("/usr/bin/zsh",
                  {"-f", "-c",
@@ -124,9 +184,14 @@ TEST(CompletionE2eTest, ZshHandsTheCandidatesToCompadd) {
                       "words=(zorvanctl apply --env ''); CURRENT=4; _zorvanctl\n"
                       "words=(zorvanctl apply --env=t); CURRENT=3; _zorvanctl\n"
                       "PREFIX=-f=ov; words=(zorvanctl apply -f=ov); _zorvanctl\n"
-                      "words=(zorvanctl unknown ''); _zorvanctl || print none\n"},
+                      "words=(zorvanctl unknown ''); _zorvanctl || print none\n"
+                      "words=(zorvanctl apply -f \"'" +
+                      file + "'\" --env ''); CURRENT=6; _zorvanctl\n" +
+                      "words=(zorvanctl apply --file-override-config='\"" + file +
+                      "\"' --env p); CURRENT=5; _zorvanctl\n"},
                  BUNDLE_DIR);
-  EXPECT_EQ(run.out, "compdef _zorvanctl zorvanctl\ntest\ndev\n--env=test\nfiles -f=|ov\nnone\n");
+  EXPECT_EQ(run.out,
+            "compdef _zorvanctl zorvanctl\ntest\ndev\n--env=test\nfiles -f=|ov\nnone\nqa\nprod\nprod\n");
   EXPECT_EQ(run.err, "");
 }
 

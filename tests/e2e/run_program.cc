@@ -14,9 +14,10 @@ namespace zorvan::e2e {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
                       const std::string& workingDirectory, const std::vector<std::string>& environment,
-                      const WhileRunning& whileRunning) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+                      const WhileRunning& whileRunning, StandardOutput standardOutput) {
+  int out[2], err[2], gone[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(gone) != 0) std::abort();
+  close(gone[0]);
   std::vector<std::string> env = environment;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
 
@@ -26,7 +27,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     dup2(devNull, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+    if (standardOutput == StandardOutput::kFull) dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    if (standardOutput == StandardOutput::kBrokenPipe) dup2(gone[1], STDOUT_FILENO);
+    close(out[0]), close(err[0]), close(out[1]), close(err[1]), close(gone[1]);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
@@ -38,7 +41,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
-  close(out[1]), close(err[1]);
+  close(out[1]), close(err[1]), close(gone[1]);
   if (whileRunning) whileRunning(pid);
 
   ProgramRun run;

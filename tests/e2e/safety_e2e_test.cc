@@ -40,13 +40,14 @@ bool Deletes(const std::string& call) {
   return call.find(" delete ") != std::string::npos;
 }
 
-// In every dry run, each deletion on the way is a dry run of the same mode.
+// In every dry run, each deletion on the way is a dry run of the same mode,
+// in kubectl's own word for it.
 TEST(DryRunTest, NothingIsDeletedForReal) {
   const std::vector<std::vector<std::string>> commands = {
       {"init"}, {"apply"}, {"delete", "--all", "--datastore"}, {"diagnostic", "delete"}};
   struct Mode {
     std::string value;
-    std::string deletionMode;  // what single deletions get
+    std::string deletionMode;  // what kubectl gets
   };
   const Mode modes[] = {{"server", "server"}, {"client", "client"}, {"true", "client"}, {"True", "client"}};
   for (const auto& words : commands) {
@@ -61,7 +62,7 @@ TEST(DryRunTest, NothingIsDeletedForReal) {
       for (const std::string& call : scenario.Calls()) {
         if (!Deletes(call)) continue;
         if (call.find(" -f -") != std::string::npos) {
-          EXPECT_THAT(call, HasSubstr(" --dry-run=" + mode.value + " ")) << shown;
+          EXPECT_THAT(call, HasSubstr(" --dry-run=" + mode.deletionMode + " ")) << shown;
         } else {
           EXPECT_THAT(call, EndsWith(" --dry-run=" + mode.deletionMode)) << shown;
         }

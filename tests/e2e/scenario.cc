@@ -88,11 +88,11 @@ ProgramRun Scenario::Run(const std::vector<std::string>& words, const WhileRunni
 }
 
 ProgramRun Scenario::RunProgram(const std::string& program, const std::vector<std::string>& words,
-                                const std::vector<std::string>& environment,
-                                const WhileRunning& whileRunning) {
+                                const std::vector<std::string>& environment, const WhileRunning& whileRunning,
+                                StandardOutput standardOutput) {
   std::vector<std::string> entries = {"PATH=" + bin_, "ZSTUB_DIR=" + stub_};
   entries.insert(entries.end(), environment.begin(), environment.end());
-  return e2e::RunProgram(program, words, work_, entries, whileRunning);
+  return e2e::RunProgram(program, words, work_, entries, whileRunning, standardOutput);
 }
 
 std::vector<std::string> Scenario::Calls() const {

@@ -40,7 +40,8 @@ class Scenario {
   // Runs another build of zorvanctl, with extra environment entries.
   ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& words,
                         const std::vector<std::string>& environment,
-                        const WhileRunning& whileRunning = nullptr);
+                        const WhileRunning& whileRunning = nullptr,
+                        StandardOutput standardOutput = StandardOutput::kCaptured);
 
   // Every call so far, "kubectl get crd" style, and what the call with the
   // given position (counted from 1 over all calls) read from "-f -".

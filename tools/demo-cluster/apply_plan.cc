@@ -89,6 +89,14 @@ Result<PlannedApply> PlanApply(const Cluster& cluster, const Invocation& invocat
     after["metadata"]["creationTimestamp"] = TextAt(metadata, "creationTimestamp");
     const std::string deleting = TextAt(metadata, "deletionTimestamp");
     if (!deleting.empty()) after["metadata"]["deletionTimestamp"] = deleting;
+    // An annotation that another client set ("kubectl annotate") and the
+    // manifest does not name stays, as with the client's merge and with
+    // server-side apply.
+    for (const auto& [key, value] : ObjectAt(metadata, "annotations").items()) {
+      json& annotations = after["metadata"]["annotations"];
+      if (!annotations.is_object()) annotations = json::object();
+      if (!annotations.contains(key)) annotations[key] = value;
+    }
   }
   return PlannedApply{std::move(*manifest), std::move(*stored), std::move(after)};
 }

@@ -17,10 +17,18 @@ bool TakesValue(std::string_view name) {
 }
 
 bool Ignored(std::string_view name) {
-  static const std::vector<std::string_view> names = {
-      "-v",          "--v",       "--validate", "--wait",         "--field-manager", "--request-timeout",
-      "--overwrite", "--cascade", "--force",    "--grace-period", "--client",        "-l",
-      "--selector"};
+  static const std::vector<std::string_view> names = {"-v",
+                                                      "--v",
+                                                      "--validate",
+                                                      "--wait",
+                                                      "--field-manager",
+                                                      "--request-timeout",
+                                                      "--cascade",
+                                                      "--force",
+                                                      "--grace-period",
+                                                      "--client",
+                                                      "-l",
+                                                      "--selector"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -36,7 +44,7 @@ bool DeclaredFor(std::string_view verb, std::string_view name) {
       {"--server-side", {"apply", "diff"}},
       {"--force-conflicts", {"apply", "diff"}},
       {"--field-manager", {"apply", "diff"}},
-      {"--overwrite", {"apply"}},
+      {"--overwrite", {"apply", "annotate"}},
       {"--for", {"wait"}},
       {"--ignore-not-found", {"delete", "get"}},
       {"--cascade", {"delete"}},
@@ -143,6 +151,8 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
       flag_bool(invocation.server_side);
     } else if (name == "--force-conflicts") {
       flag_bool(force_conflicts);
+    } else if (name == "--overwrite") {
+      flag_bool(invocation.overwrite);
     } else if (name == "--ignore-not-found") {
       flag_bool(invocation.ignore_not_found);
     } else if (name == "--context") {

@@ -22,6 +22,7 @@ struct Invocation {
   std::string dry_run;  // "", "client" or "server"
   bool server_side = false;
   bool ignore_not_found = false;
+  bool overwrite = false;  // annotate --overwrite
   std::string wait_for;    // the condition of wait --for
   std::string context;     // --context; empty for the current one
   std::string kubeconfig;  // --kubeconfig; empty for the usual one

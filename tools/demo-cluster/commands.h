@@ -14,6 +14,9 @@ int RunDeleteStream(Cluster& cluster, const Invocation& invocation, std::string_
 int RunDeleteNamed(Cluster& cluster, const Invocation& invocation);
 int RunGet(const Cluster& cluster, const Invocation& invocation);
 int RunWait(Cluster& cluster, const Invocation& invocation);
+// annotate TYPE/NAME... KEY=VALUE...: sets annotations, refusing to change
+// one that has another value without --overwrite.
+int RunAnnotate(Cluster& cluster, const Invocation& invocation);
 // Compares each object of the stream as stored with the object as applying
 // the stream would store it: unified differences on standard output, status
 // 0 when nothing would change, 1 when something would, kDiffFailed on an

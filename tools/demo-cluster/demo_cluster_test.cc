@@ -332,6 +332,39 @@ TEST_F(DemoClusterTest, RefusesWhatTheRealClientRefuses) {
   EXPECT_EQ(nothing.out, "No resources found\n");
 }
 
+// What zorvanctl asks before and after it creates namespaces: several
+// objects of several types in one get, and an annotation that a later apply
+// keeps.
+TEST_F(DemoClusterTest, GetsObjectsOfSeveralTypesAndKeepsAnnotations) {
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  const std::string query =
+      "get Namespace/demo CustomResourceDefinition.v1.apiextensions.k8s.io/x.zorvan.io --ignore-not-found -o "
+      "json";
+  Answer found = Run(query);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_THAT(found.out, HasSubstr("\"kind\": \"List\""));
+  EXPECT_THAT(found.out, HasSubstr("\"name\": \"demo\""));
+  EXPECT_EQ(
+      Run("get Namespace/gone ClusterRole.v1.rbac.authorization.k8s.io/x --ignore-not-found -o json").out,
+      "");
+  const Answer missing = Run("get Namespace/gone Namespace/demo -o json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Error from server (NotFound): namespaces \"gone\" not found\n");
+
+  const Answer annotated = Run("annotate Namespace/demo zorvan.io/created-by=zorvanctl --overwrite");
+  EXPECT_EQ(annotated.status, 0) << annotated.err;
+  EXPECT_EQ(annotated.out, "namespace/demo annotated\n");
+  ASSERT_EQ(Run("apply --server-side -f -", kNamespace).status, 0);
+  EXPECT_THAT(Run(query).out, HasSubstr("\"zorvan.io/created-by\": \"zorvanctl\""));
+  const Answer refused = Run("annotate namespace demo zorvan.io/created-by=someone");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "error: --overwrite is false but found the following declared annotation(s): "
+            "'zorvan.io/created-by' already has a value (zorvanctl)\n");
+  EXPECT_EQ(Run("annotate Namespace/gone a=b").err,
+            "Error from server (NotFound): namespaces \"gone\" not found\n");
+}
+
 TEST_F(DemoClusterTest, DiffComparesStoredObjectsWithWhatApplyWouldStore) {
   const std::string secret =
       "apiVersion: v1\nkind: Secret\nmetadata: {name: s, namespace: demo}\ndata: {a: YQ==, b: Yg==}\n";

@@ -66,10 +66,45 @@ std::string Table(const std::vector<json>& objects, bool with_namespace) {
   return table;
 }
 
+// "get TYPE/NAME TYPE/NAME ...": each word names its own type. As the client
+// does, the objects found make a list, and none found with
+// --ignore-not-found prints nothing.
+int GetObjectsOfTypes(const Cluster& cluster, const Invocation& invocation) {
+  std::vector<json> objects;
+  int status = 0;
+  for (size_t i = 1; i < invocation.words.size(); ++i) {
+    const std::string& word = invocation.words[i];
+    const size_t slash = word.find('/');
+    Result<ResourceType> type = cluster.TypeNamed(word.substr(0, slash));
+    if (!type) return Fail(type.error().message());
+    const std::string name = word.substr(slash + 1);
+    Result<std::optional<json>> stored =
+        cluster.store().Load(cluster.KeyOf(*type, invocation.namespace_name.value_or("default"), name));
+    if (!stored) return Fail(stored.error().message());
+    if (stored->has_value()) {
+      objects.push_back(WithLiveStatus(*type, std::move(**stored)));
+    } else if (!invocation.ignore_not_found) {
+      log::WriteStderr("Error from server (NotFound): " + type->QualifiedPlural() + " \"" + name +
+                       "\" not found\n");
+      status = 1;
+    }
+  }
+  if (invocation.output != "json")
+    return Fail("the demo cluster lists objects of several types only as -o json");
+  if (objects.empty() && invocation.ignore_not_found) return status;
+  log::WriteStdout(AsList(std::move(objects)).dump(4, ' ', false, json::error_handler_t::replace) + "\n");
+  return status;
+}
+
 }  // namespace
 
 int RunGet(const Cluster& cluster, const Invocation& invocation) {
   if (invocation.words.size() < 2) return Fail("You must specify the type of resource to get.");
+  if (invocation.words.size() > 2 &&
+      std::all_of(invocation.words.begin() + 1, invocation.words.end(),
+                  [](const std::string& word) { return word.find('/') != std::string::npos; })) {
+    return GetObjectsOfTypes(cluster, invocation);
+  }
   std::string kind_word = invocation.words[1];
   std::vector<std::string> names(invocation.words.begin() + 2, invocation.words.end());
   if (const size_t slash = kind_word.find('/'); slash != std::string::npos) {

@@ -27,7 +27,15 @@ bool ResourceType::MatchesWord(std::string_view word) const {
   names.insert(names.end(), short_names.begin(), short_names.end());
   for (const std::string& name : names) {
     if (lower == name) return true;
-    if (!group.empty() && lower == name + "." + group) return true;
+    if (group.empty()) continue;
+    if (lower == name + "." + group) return true;
+    // name.version.group, as kubectl also takes it
+    const std::string head = name + ".";
+    const std::string tail = "." + group;
+    if (lower.size() > head.size() + tail.size() && lower.starts_with(head) && lower.ends_with(tail) &&
+        lower.find('.', head.size()) == lower.size() - tail.size()) {
+      return true;
+    }
   }
   return false;
 }

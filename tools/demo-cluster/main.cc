@@ -36,6 +36,7 @@ constexpr std::string_view kUsage =
     "  delete -f - [--ignore-not-found] | delete KIND NAME [-n NS] [--ignore-not-found]\n"
     "  get KIND [NAME] [-n NS] [-o json|name|jsonpath=...] [--ignore-not-found]\n"
     "  wait KIND/NAME [-n NS] [--for=...]\n"
+    "  annotate KIND/NAME... KEY=VALUE... [-n NS] [--overwrite]\n"
     "  diff -f - [--server-side [--force-conflicts]]\n"
     "  config current-context\n"
     "Each accepts --context=zorvan-demo (the one context) and --kubeconfig=FILE.\n";
@@ -116,7 +117,8 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
     zorvan::log::WriteStdout("Client Version: v1.29.0-zorvan-demo\nServer Version: v1.29.0-zorvan-demo\n");
     return 0;
   }
-  if (verb != "apply" && verb != "delete" && verb != "get" && verb != "wait" && verb != "diff") {
+  if (verb != "apply" && verb != "delete" && verb != "get" && verb != "wait" && verb != "diff" &&
+      verb != "annotate") {
     return Fail("unknown command \"" + verb + "\" for \"" + role + "\"");
   }
 
@@ -147,6 +149,7 @@ int RunClient(const std::string& role, const std::vector<std::string>& args) {
     return RunDiff(*cluster, *invocation, *stream);
   }
   if (verb == "get") return RunGet(*cluster, *invocation);
+  if (verb == "annotate") return RunAnnotate(*cluster, *invocation);
   return RunWait(*cluster, *invocation);
 }
 

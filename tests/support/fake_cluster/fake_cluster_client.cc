@@ -14,7 +14,30 @@ std::string Joined(cluster::ManifestPieces pieces) {
   return text;
 }
 
+std::string Refs(const std::vector<cluster::ObjectRef>& refs) {
+  std::string text;
+  for (const cluster::ObjectRef& ref : refs) text += (text.empty() ? "" : " ") + ref.kind + "/" + ref.name;
+  return text;
+}
+
 }  // namespace
+
+Result<std::vector<cluster::LiveObject>> FakeClusterClient::GetObjects(
+    const std::vector<cluster::ObjectRef>& refs) {
+  if (Status recorded = Record("GetObjects", Refs(refs)); !recorded) return recorded.error();
+  std::vector<cluster::LiveObject> found;
+  for (const cluster::ObjectRef& ref : refs) {
+    auto live = liveObjects.find(ref.kind + "/" + ref.name);
+    if (live != liveObjects.end()) found.push_back({ref, live->second});
+  }
+  return found;
+}
+
+Status FakeClusterClient::MarkCreated(const std::vector<cluster::ObjectRef>& refs) {
+  if (Status recorded = Record("MarkCreated", Refs(refs)); !recorded) return recorded;
+  for (const cluster::ObjectRef& ref : refs) liveObjects[ref.kind + "/" + ref.name] = true;
+  return Ok();
+}
 
 Status FakeClusterClient::Record(const std::string& method, const std::string& details) {
   calls.push_back(details.empty() ? method : method + " " + details);

@@ -29,6 +29,9 @@ class FakeClusterClient final : public operations::ClusterClient {
   // Answers of GetResourceNames by kind, and of GetDeploymentNames.
   std::map<std::string, std::vector<std::string>> resourceNames;
   std::vector<std::string> deploymentNames;
+  // Objects that exist, by "Kind/name", and whether zorvanctl's mark is on
+  // them; MarkCreated marks them.
+  std::map<std::string, bool> liveObjects;
   std::string context = "fake-context";
   // The answer of Diff: whether applying would change something.
   bool diffFindsChanges = false;
@@ -61,6 +64,8 @@ class FakeClusterClient final : public operations::ClusterClient {
                                                     std::string_view ownerKind) override;
   Status DeleteResource(std::string_view kind, std::string_view namespaceName, std::string_view name,
                         std::string_view dryRun) override;
+  Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
+  Status MarkCreated(const std::vector<cluster::ObjectRef>& refs) override;
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
