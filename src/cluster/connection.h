@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace zorvan::cluster {
 struct Connection {
   std::string context;
   std::string kubeconfig;
+  // Whether the service mesh is installed, when the command line states it
+  // instead of the cluster being asked (rendering without a cluster).
+  std::optional<bool> statedOrlanInstalled;
 };
 
 // The beginning of every kubectl or oc command line: the program and the

@@ -28,6 +28,7 @@ bool IsCustomMetricsError(const Error& error) {
 }
 
 Result<bool> OrlanInstalled(const Connection& connection) {
+  if (connection.statedOrlanInstalled) return *connection.statedOrlanInstalled;
   return AllDefinitionsInstalled(connection,
                                  {"destinationrules.networking.istio.io", "gateways.networking.istio.io",
                                   "virtualservices.networking.istio.io"});

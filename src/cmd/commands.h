@@ -16,6 +16,10 @@ std::unique_ptr<Command> NewRootCommand();
 // Runs zorvanctl over the process arguments; returns the exit status.
 int Execute(int argc, char** argv);
 
+// The global --strict: fails on a key of the defaults or overrides file
+// that names no setting.
+Status refuseUnknownKeys(const GlobalFlags& global);
+
 // Handlers, each reading the fields its flags are bound to.
 Status runInit(const BoundFlags& flags);
 Status runApplyVelm(const BoundFlags& flags);
@@ -26,5 +30,13 @@ Status runEncode(const BoundFlags& flags);
 Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun);
 Status runDiagnosticDelete(const GlobalFlags& global);
 Status runDiff(const BoundFlags& flags);
+// "template": the streams of init, apply, delete and diagnostic apply,
+// rendered without a cluster.
+Status runTemplateInit(const BoundFlags& flags);
+Status runTemplateApply(const BoundFlags& flags);
+Status runTemplateDelete(const BoundFlags& flags);
+Status runTemplateDiagnostic(const BoundFlags& flags);
+Status runValidate(const BoundFlags& flags);
+Status RunSchema(Command& command, const std::vector<std::string>& args);
 
 }  // namespace zorvan::cmd

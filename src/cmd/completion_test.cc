@@ -56,8 +56,8 @@ virtualhosts:
 
 TEST_F(CompletionTest, CommandsSubCommandsAndPositionalValues) {
   auto root = NewRootCommand();
-  const Words commands = {"apply", "check-ready", "completion", "delete", "diagnostic",
-                          "diff",  "encode",      "init",       "version"};
+  const Words commands = {"apply",  "check-ready", "completion", "delete",   "diagnostic", "diff",
+                          "encode", "init",        "schema",     "template", "validate",   "version"};
   Expect(*root, {
                     {{""}, commands},
                     {{}, commands},
@@ -91,12 +91,12 @@ TEST_F(CompletionTest, FlagsOfTheCommandReachedLocalAndGlobalButNotHiddenOrGiven
                     // --format is hidden on check-ready.
                     {{"check-ready", "--f"}, {"--file-override-config"}},
                     {{"apply", "--datastore", "--d"}, {"--dry-run"}},
-                    {{"apply", "-s", "virtualhosts", "--s"}, {}},
+                    {{"apply", "-s", "virtualhosts", "--s"}, {"--strict"}},
                     {{"apply", "-f"}, {"-f"}},
                     {{"version", "-"},
                      {"--all-envs", "--context", "--datastore", "--dry-run", "--env",
                       "--file-override-config", "--help", "--kubeconfig", "--org", "--print-yaml", "--redis",
-                      "--settings", "--telemetry", "--v", "--verbose", "-f", "-h", "-s"}},
+                      "--settings", "--strict", "--telemetry", "--v", "--verbose", "-f", "-h", "-s"}},
                     {{"apply", "--", "--e"}, {}},
                     {{"apply", "--unknown=", ""}, {}},
                 });

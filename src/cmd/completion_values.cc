@@ -68,6 +68,11 @@ constexpr ValueCompleter kCompleters[] = {
      }},
     {"file-override-config", Paths},
     {"kubeconfig", Paths},
+    {"output-dir", Paths},
+    {"output",
+     [](const GivenValues&, const CompletionSources&) {
+       return Offer({"json", "text"});
+     }},
     {"context", Contexts},
 };
 
@@ -92,8 +97,8 @@ std::vector<std::string> EnvironmentNames(const std::string& overridesPath) {
 // kubectl's own error text would land on the terminal in the middle of the
 // line being typed, so a failure just gives no names.
 std::vector<std::string> KubeContextNames(const std::string& kubeconfig) {
-  std::vector<std::string> argv =
-      cluster::ClientCommand({.context = "", .kubeconfig = kubeconfig}, "kubectl");
+  std::vector<std::string> argv = cluster::ClientCommand(
+      {.context = "", .kubeconfig = kubeconfig, .statedOrlanInstalled = {}}, "kubectl");
   argv.insert(argv.end(), {"config", "get-contexts", "-o", "name"});
   const cluster::CapturedRun run = cluster::RunCapturing(argv);
   if (run.outcome) return {};

@@ -82,4 +82,8 @@ operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, con
   return options;
 }
 
+operations::TemplateOptions ToTemplateOptions(const TemplateFlags& own) {
+  return {own.openShift, own.orlanInstalled, own.outputDir, own.force};
+}
+
 }  // namespace zorvan::cmd

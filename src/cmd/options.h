@@ -26,6 +26,7 @@ struct GlobalFlags {
   bool redis = false;
   std::string context;
   std::string kubeconfig;
+  bool strict = false;
 };
 
 struct InitFlags {
@@ -65,6 +66,18 @@ struct DiagnosticFlags {
   std::string dryRun;
 };
 
+struct ValidateFlags {
+  std::string output;
+};
+
+// The cluster facts and the output of "template"'s sub-commands.
+struct TemplateFlags {
+  bool openShift = false;
+  bool orlanInstalled = false;
+  std::string outputDir;
+  bool force = false;
+};
+
 struct BoundFlags {
   GlobalFlags global;
   InitFlags init;
@@ -74,6 +87,8 @@ struct BoundFlags {
   EncodeFlags encode;
   DiagnosticFlags diagnostic;
   DiffFlags diff;
+  TemplateFlags templ;
+  ValidateFlags validate;
 };
 
 // Each command's options, completed from the bound fields.
@@ -86,5 +101,6 @@ operations::EncodeOptions ToEncodeOptions(const GlobalFlags& global, const Encod
 // The dry run comes from "diagnostic --dry-run" for the group itself and
 // from the global flag for its sub-commands.
 operations::DiagnosticOptions ToDiagnosticOptions(const GlobalFlags& global, const std::string& dryRun);
+operations::TemplateOptions ToTemplateOptions(const TemplateFlags& own);
 
 }  // namespace zorvan::cmd

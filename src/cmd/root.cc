@@ -41,6 +41,32 @@ constexpr std::string_view kWait =
     "checks once";
 constexpr std::string_view kContext = "The name of the kubeconfig context to use";
 constexpr std::string_view kKubeconfig = "Path to the kubeconfig file to use for CLI requests.";
+constexpr std::string_view kStrict =
+    "refuse keys of the overrides file that name no setting, before anything runs (they are warnings "
+    "otherwise)";
+
+constexpr std::string_view kOpenShift = "render for an OpenShift cluster (its security context constraints)";
+constexpr std::string_view kOrlanInstalled =
+    "render for a cluster with the service mesh installed (what init and apply would detect)";
+constexpr std::string_view kOutputDir =
+    "write one file per object into this directory (a folder per step, in the order of sending) instead of "
+    "standard output";
+constexpr std::string_view kForce =
+    "write into a non-empty --output-dir, replacing the folders an earlier run wrote there";
+
+constexpr std::string_view kTemplateLong =
+    "This command renders what init, apply, delete and diagnostic apply would send to the cluster, without "
+    "a cluster and without kubectl: on standard output, byte for byte as --dry-run=client --print-yaml "
+    "prints it, or with --output-dir one file per object. The facts that a cluster would decide are given "
+    "by --openshift and --orlan-installed; where the overrides name no cluster, --context names it. The "
+    "platform validation runs as in the command rendered.";
+
+constexpr std::string_view kValidateLong =
+    "This command checks the overrides file and the defaults without a cluster: keys that name no setting, "
+    "values of the wrong type, and what the templates' own checks refuse when every template set is "
+    "rendered. Findings are printed as FILE:LINE:COLUMN: MESSAGE lines. Exit status: 0 when there are "
+    "none, 1 when there are, 2 when the files cannot be checked.";
+constexpr std::string_view kOutput = "json for a JSON array of the findings instead of lines";
 
 constexpr char kNoShorthand = '\0';
 
@@ -70,12 +96,71 @@ void AddGlobalFlags(Command& root, GlobalFlags& global) {
   root.AddPersistentFlag(BoolFlag("redis", kRedis, &global.redis));
   root.AddPersistentFlag(StringFlag("context", kContext, &global.context));
   root.AddPersistentFlag(StringFlag("kubeconfig", kKubeconfig, &global.kubeconfig));
+  root.AddPersistentFlag(BoolFlag("strict", kStrict, &global.strict));
 }
 
 // A handler that reads the bound fields, which it keeps alive.
 template <typename Run>
 Handler Reading(std::shared_ptr<const BoundFlags> flags, Run run) {
   return [flags = std::move(flags), run](Command&, const std::vector<std::string>&) { return run(*flags); };
+}
+
+// The handler of a command that loads the overrides: with --strict, a key
+// that names no setting ends the run before anything else happens.
+template <typename Run>
+Handler LoadingOverrides(std::shared_ptr<const BoundFlags> flags, Run run) {
+  return Reading(std::move(flags), [run](const BoundFlags& f) -> Status {
+    if (f.global.strict) {
+      if (Status clean = refuseUnknownKeys(f.global); !clean) return clean;
+    }
+    return run(f);
+  });
+}
+
+void AddTemplateFlags(Command& command, TemplateFlags& flags) {
+  command.takesNoArgs = true;
+  command.AddLocalFlag(BoolFlag("openshift", kOpenShift, &flags.openShift));
+  command.AddLocalFlag(BoolFlag("orlan-installed", kOrlanInstalled, &flags.orlanInstalled));
+  command.AddLocalFlag(StringFlag("output-dir", kOutputDir, &flags.outputDir));
+  command.AddLocalFlag(BoolFlag("force", kForce, &flags.force));
+}
+
+// "template" and its sub-commands, which take the selection flags of the
+// commands they render, bound to the same fields.
+void AddTemplateCommand(Command& root, const std::shared_ptr<BoundFlags>& flags) {
+  Command& group = root.AddCommand(std::make_unique<Command>(
+      "template", "renders what a command would send to the cluster, without a cluster.",
+      std::string(kTemplateLong)));
+  Command& init = group.AddCommand(std::make_unique<Command>(
+      "init", "renders what init would send.",
+      "Renders the streams of init, in the order it sends them: the pre-init set (kubectl apply), with "
+      "--openshift the security context constraints (oc apply), and the final init set (kubectl apply "
+      "--server-side).",
+      LoadingOverrides(flags, runTemplateInit)));
+  AddTemplateFlags(init, flags->templ);
+  Command& apply = group.AddCommand(std::make_unique<Command>(
+      "apply", "renders what apply would send.",
+      "Renders the stream of apply (kubectl apply) for the components that its flags select.",
+      LoadingOverrides(flags, runTemplateApply)));
+  AddTemplateFlags(apply, flags->templ);
+  apply.AddLocalFlag(BoolFlag("org", kOrg, &flags->apply.org));
+  apply.AddLocalFlag(StringFlag("env", kEnv, &flags->apply.env));
+  apply.AddLocalFlag(BoolFlag("restore", kRestore, &flags->apply.restore));
+  Command& remove = group.AddCommand(std::make_unique<Command>(
+      "delete", "renders what delete would send.",
+      "Renders the streams of delete, in the order it sends them: the components that its flags select "
+      "(kubectl delete); with --all then the final init set, the operators' pre-init set and the init "
+      "templates (kubectl delete each), and with --openshift the security context constraints (oc delete).",
+      LoadingOverrides(flags, runTemplateDelete)));
+  AddTemplateFlags(remove, flags->templ);
+  remove.AddLocalFlag(BoolFlag("all", kAll, &flags->remove.all));
+  remove.AddLocalFlag(BoolFlag("org", kOrg, &flags->remove.org));
+  remove.AddLocalFlag(StringFlag("env", kEnv, &flags->remove.env));
+  Command& diagnostic = group.AddCommand(std::make_unique<Command>(
+      "diagnostic", "renders what diagnostic apply would send.",
+      "Renders the stream of diagnostic apply (kubectl apply): the diagnostic collector.",
+      LoadingOverrides(flags, runTemplateDiagnostic)));
+  AddTemplateFlags(diagnostic, flags->templ);
 }
 
 constexpr const char* kDiagnosticShort = "a command utility for finding k8s network setup for Zorvan Mivra";
@@ -92,14 +177,14 @@ std::unique_ptr<Command> NewRootCommand() {
       "init", "installs Zorvan Operators and CRDs in zorvan-system namespace",
       "This command will install Zorvan k8s operators and pre-req resources for installing Zorvan Mivra "
       "components",
-      Reading(flags, runInit)));
+      LoadingOverrides(flags, runInit)));
   init.takesNoArgs = true;
   init.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->init.dryRun));
 
   Command& apply = root->AddCommand(std::make_unique<Command>(
       "apply", "installs Zorvan Mivra components in runtime plane.",
       "This command applies configuration for Cassandra and the Runtime components of Zorvan Mivra.",
-      Reading(flags, runApplyVelm)));
+      LoadingOverrides(flags, runApplyVelm)));
   apply.takesNoArgs = true;
   apply.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->apply.dryRun));
   apply.AddLocalFlag(BoolFlag("org", kOrg, &flags->apply.org));
@@ -109,7 +194,7 @@ std::unique_ptr<Command> NewRootCommand() {
   Command& remove = root->AddCommand(
       std::make_unique<Command>("delete", "Deletes Zorvan Mivra Components within a namespace",
                                 "This command deletes Cassandra and the Runtime components for Zorvan Mivra.",
-                                Reading(flags, runDelete)));
+                                LoadingOverrides(flags, runDelete)));
   remove.takesNoArgs = true;
   remove.AddLocalFlag(BoolFlag("all", kAll, &flags->remove.all));
   remove.AddLocalFlag(BoolFlag("org", kOrg, &flags->remove.org));
@@ -119,8 +204,9 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddCommand(std::make_unique<Command>("version", "Print the version number of zorvanctl",
                                              "All software has versions. This is zorvanctl's", RunVersion));
 
-  Command& checkReady = root->AddCommand(std::make_unique<Command>(
-      "check-ready", "Check the readiness status of Zorvan Mivra", "", Reading(flags, runCheckReady)));
+  Command& checkReady =
+      root->AddCommand(std::make_unique<Command>("check-ready", "Check the readiness status of Zorvan Mivra",
+                                                 "", LoadingOverrides(flags, runCheckReady)));
   checkReady.takesNoArgs = true;
   checkReady.AddLocalFlag(
       Flag("format", kNoShorthand, FlagType::kString, "", std::string(kFormat), /*hidden=*/true)
@@ -137,16 +223,17 @@ std::unique_ptr<Command> NewRootCommand() {
   // The group's own --dry-run is not passed on to its sub-commands, which
   // read the global one.
   Command& diagnostic = root->AddCommand(std::make_unique<Command>(
-      "diagnostic", kDiagnosticShort, "",
-      Reading(flags, [](const BoundFlags& f) { return runDiagnostic(f.global, f.diagnostic.dryRun); })));
+      "diagnostic", kDiagnosticShort, "", LoadingOverrides(flags, [](const BoundFlags& f) {
+        return runDiagnostic(f.global, f.diagnostic.dryRun);
+      })));
   diagnostic.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->diagnostic.dryRun));
   Command& diagnosticApply = diagnostic.AddCommand(std::make_unique<Command>(
       "apply", kDiagnosticShort, "",
-      Reading(flags, [](const BoundFlags& f) { return runDiagnostic(f.global, f.global.dryRun); })));
+      LoadingOverrides(flags, [](const BoundFlags& f) { return runDiagnostic(f.global, f.global.dryRun); })));
   diagnosticApply.takesNoArgs = true;
   Command& diagnosticDelete = diagnostic.AddCommand(std::make_unique<Command>(
       "delete", kDiagnosticShort, "",
-      Reading(flags, [](const BoundFlags& f) { return runDiagnosticDelete(f.global); })));
+      LoadingOverrides(flags, [](const BoundFlags& f) { return runDiagnosticDelete(f.global); })));
   diagnosticDelete.takesNoArgs = true;
 
   Command& diff = root->AddCommand(std::make_unique<Command>(
@@ -154,11 +241,28 @@ std::unique_ptr<Command> NewRootCommand() {
       "This command compares the configuration that apply would send for Cassandra and the Runtime "
       "components of Zorvan Mivra with the cluster and prints the differences. Exit status: 0 when "
       "nothing would change, 1 when something would, 2 or more on an error.",
-      Reading(flags, runDiff)));
+      LoadingOverrides(flags, runDiff)));
   diff.takesNoArgs = true;
   diff.failureStatus = cluster::kDiffFailed;
   diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
+
+  AddTemplateCommand(*root, flags);
+
+  Command& validate =
+      root->AddCommand(std::make_unique<Command>("validate", "checks the overrides file without a cluster.",
+                                                 std::string(kValidateLong), Reading(flags, runValidate)));
+  validate.takesNoArgs = true;
+  validate.failureStatus = operations::kCannotValidate;
+  validate.AddLocalFlag(StringFlag("output", kOutput, &flags->validate.output, 'o'));
+
+  Command& schema = root->AddCommand(std::make_unique<Command>(
+      "schema", "prints a JSON Schema of the overrides file, for editors.",
+      "This command prints a JSON Schema (draft-07) of the overrides file, written from the same "
+      "description that reads the file: for editors with a YAML language server, named in the file by a "
+      "line \"# yaml-language-server: $schema=PATH\". The bundle ships it as overrides.schema.json.",
+      RunSchema));
+  schema.takesNoArgs = true;
 
   root->AddCommand(NewCompletionCommand());
   root->AddCommand(NewCompleteCommand());

@@ -1,7 +1,6 @@
 #include "cmd/suggestions.h"
 
-#include <algorithm>
-#include <vector>
+#include "text/edit_distance.h"
 
 namespace zorvan::cmd {
 namespace {
@@ -16,23 +15,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// Edit distance with one row of memory; the word may be long, the names are
-// short.
-size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 }  // namespace
 
 std::string Suggestions(const Command& parent, std::string_view word) {
@@ -42,7 +24,8 @@ std::string Suggestions(const Command& parent, std::string_view word) {
     if (child->isHelpCommand || child->hidden || !(child->Runnable() || child->HasSubCommands())) continue;
     const std::string name = Lower(child->Name());
     // Words much longer than any name cannot be close; skip the work.
-    const bool close = typed.size() <= name.size() + kMaxDistance && Distance(typed, name) <= kMaxDistance;
+    const bool close =
+        typed.size() <= name.size() + kMaxDistance && text::EditDistance(typed, name) <= kMaxDistance;
     if (close || name.rfind(typed, 0) == 0) lines += "\t" + child->Name() + "\n";
   }
   return lines.empty() ? "" : "\n\nDid you mean this?\n" + lines;

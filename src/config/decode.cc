@@ -14,6 +14,7 @@
 #include "config/field_index.h"
 #include "config/yaml_scalar.h"
 #include "config/yaml_stream.h"
+#include "text/edit_distance.h"
 #include "text/quote.h"
 
 namespace zorvan::config {
@@ -228,10 +229,47 @@ size_t TextBytes(std::string_view text) {
 }
 constexpr size_t kKeyBytes = 256;
 
+// The known key nearest to `key`, when it is close enough to be what was
+// meant: at most three edits, and at most a third of the longer text.
+std::string NearestKey(std::string_view key, const RecordDescription& record) {
+  constexpr size_t kMaxEdits = 3;
+  size_t best = kMaxEdits + 1;
+  std::string_view nearest;
+  for (const KeyedField& keyed : FieldIndex::Of(record).fields()) {
+    const std::string_view candidate = keyed.field->yaml_key;
+    const size_t longer = std::max(key.size(), candidate.size());
+    if (longer - std::min(key.size(), candidate.size()) >= best) continue;
+    const size_t distance = text::EditDistance(key, candidate);
+    if (distance < best && distance * 3 <= longer) {
+      best = distance;
+      nearest = candidate;
+    }
+  }
+  return std::string(nearest);
+}
+
+// One step of the way to a record: a field's key, or a list index.
+struct Step {
+  std::string_view key;
+  size_t index;
+};
+
+// Keeps a step on the decoder's path while a field or element is decoded.
+class Within {
+ public:
+  Within(std::vector<Step>& path, Step step) : path_(path) { path_.push_back(step); }
+  ~Within() { path_.pop_back(); }
+  Within(const Within&) = delete;
+  Within& operator=(const Within&) = delete;
+
+ private:
+  std::vector<Step>& path_;
+};
+
 class Decoder {
  public:
-  explicit Decoder(std::string_view text)
-      : stream_(text, MemoryBudget(text.size())), budget_(MemoryBudget(text.size())) {}
+  Decoder(std::string_view text, std::vector<UnknownKey>* unknown)
+      : stream_(text, MemoryBudget(text.size())), budget_(MemoryBudget(text.size())), unknown_(unknown) {}
 
   Status Run(const RecordDescription& record, void* object);
 
@@ -257,6 +295,8 @@ class Decoder {
   void Count();
   void Charge(size_t bytes);
   void AddError(std::string message);
+  void NoteUnknown(const Item& key, std::string_view name, const RecordDescription& record);
+  std::string Where() const;
   void TypeError(const Item& item, const std::string& tag, std::string_view value, const Target& target);
   void Skip(Cursor& cursor, const Item& item) { cursor.SkipRest(item); }
 
@@ -271,7 +311,31 @@ class Decoder {
   long alias_count_ = 0;
   int alias_depth_ = 0;
   int depth_ = 0;
+  std::vector<UnknownKey>* unknown_;
+  // Where the record being decoded lies: the keys of the fields and the
+  // indexes of the list elements that lead to it.
+  std::vector<Step> path_;
 };
+
+void Decoder::NoteUnknown(const Item& key, std::string_view name, const RecordDescription& record) {
+  if (unknown_ == nullptr) return;
+  UnknownKey found{{}, key.line, key.column, std::string(name), Where(), NearestKey(name, record)};
+  Charge(sizeof(UnknownKey) + found.key.size() + found.where.size() + found.suggestion.size());
+  unknown_->push_back(std::move(found));
+}
+
+std::string Decoder::Where() const {
+  std::string where;
+  for (const Step& step : path_) {
+    if (step.index != yaml::kNotRecorded) {
+      where += "[" + std::to_string(step.index) + "]";
+      continue;
+    }
+    if (!where.empty()) where += '.';
+    where += step.key;
+  }
+  return where;
+}
 
 // Aliases may make up most of a small document but ever less of a large one,
 // which bounds the work an alias bomb can cause by the size of the text.
@@ -568,6 +632,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
       if (is_record) {
         const KeyedField* keyed = index->Find(name);
         if (keyed == nullptr) {
+          NoteUnknown(key, name, *target.record);
           Skip(cursor, value);
           continue;
         }
@@ -581,6 +646,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
           done[keyed->id] = true;
         }
         const FieldDescription& field = *keyed->field;
+        const Within within(path_, Step{field.yaml_key, yaml::kNotRecorded});
         Decode(cursor, value,
                Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)}, nullptr);
       } else {
@@ -739,6 +805,7 @@ bool Decoder::DecodeSequence(Cursor& cursor, const Item& start, const Target& ta
     containers.list_resize(target.object, 0);
     while (cursor.Next(item) && item.type != ItemType::kEnd) {
       size_t size = containers.list_size(target.object);
+      const Within within(path_, Step{{}, size});
       void* element = containers.list_append(target.object);
       Charge(containers.element_size);
       if (!Decode(cursor, item, Target{Kind::kRecord, target.record, {}, element}, nullptr)) {
@@ -769,6 +836,15 @@ Status Decoder::Run(const RecordDescription& record, void* object) {
   Item rest;
   while (live.Next(rest)) {
   }
+  if (unknown_ != nullptr) {
+    // Keys reached through aliases and merge keys more than once count once.
+    const auto at = [](const UnknownKey& key) { return std::pair(key.line, key.column); };
+    std::stable_sort(unknown_->begin(), unknown_->end(),
+                     [&](const UnknownKey& a, const UnknownKey& b) { return at(a) < at(b); });
+    unknown_->erase(std::unique(unknown_->begin(), unknown_->end(),
+                                [&](const UnknownKey& a, const UnknownKey& b) { return at(a) == at(b); }),
+                    unknown_->end());
+  }
   if (stream_.error()) return Error(*stream_.error());
   if (fatal) return Error(*fatal);
   if (errors_.empty()) return Ok();
@@ -782,14 +858,29 @@ Status Decoder::Run(const RecordDescription& record, void* object) {
 
 }  // namespace
 
-Status DecodeInto(std::string_view text, const RecordDescription& record, void* object) {
-  Decoder decoder(text);
-  return decoder.Run(record, object);
+std::string UnknownKey::Message() const {
+  std::string message = "unknown key " + text::Quote(key);
+  if (!where.empty()) message += " in " + where;
+  if (!suggestion.empty()) message += "; did you mean " + text::Quote(suggestion) + "?";
+  return message;
 }
 
-Result<Config> DecodeConfig(std::string_view text) {
+std::string UnknownKey::Located() const {
+  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + Message();
+}
+
+Status DecodeInto(std::string_view text, const RecordDescription& record, void* object,
+                  std::vector<UnknownKey>* unknown) {
+  std::vector<UnknownKey> found;
+  Decoder decoder(text, unknown != nullptr ? &found : nullptr);
+  Status status = decoder.Run(record, object);
+  if (unknown != nullptr) unknown->insert(unknown->end(), found.begin(), found.end());
+  return status;
+}
+
+Result<Config> DecodeConfig(std::string_view text, std::vector<UnknownKey>* unknown) {
   Config config;
-  Status status = DecodeInto(text, ConfigDescription(), &config);
+  Status status = DecodeInto(text, ConfigDescription(), &config, unknown);
   if (!status.ok()) return status.error();
   return config;
 }

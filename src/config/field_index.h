@@ -37,6 +37,7 @@ class FieldIndex {
     return found == by_key_.end() ? nullptr : &fields_[found->second];
   }
   size_t size() const { return fields_.size(); }
+  const std::vector<KeyedField>& fields() const { return fields_; }
 
  private:
   void Add(const RecordDescription& record, std::array<const FieldDescription*, 4> path, uint8_t path_size);

@@ -10,15 +10,30 @@
 
 namespace zorvan::config {
 
-Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext) {
+Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext,
+                            std::vector<UnknownKey>* unknown) {
   log::Logger("Parsing file: " + std::string(path));
   Result<std::string> text = ReadInputFile(path);
   if (!text.ok()) return text.error().Wrap("unable to read file: ");
-  Result<Config> config = DecodeConfig(*text);
+  const size_t before = unknown != nullptr ? unknown->size() : 0;
+  Result<Config> config = DecodeConfig(*text, unknown);
+  if (unknown != nullptr) {
+    for (size_t i = before; i < unknown->size(); ++i) (*unknown)[i].file = path;
+  }
   // The line numbers of the message are those of this file.
   if (!config.ok()) return config.error().Wrap(std::string(path) + ": ").Wrap("unable to parse yaml data: ");
   if (config->K8sCluster.Name.empty()) config->K8sCluster.Name = currentContext();
   return config;
+}
+
+Result<std::vector<UnknownKey>> FindUnknownKeys(std::string_view path) {
+  Result<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) return text.error().Wrap("unable to read file: ");
+  std::vector<UnknownKey> unknown;
+  if (Result<Config> config = DecodeConfig(*text, &unknown); !config.ok())
+    return config.error().Wrap("unable to parse yaml data: ");
+  for (UnknownKey& key : unknown) key.file = path;
+  return unknown;
 }
 
 void SetFixedValues(Config& config) {
@@ -38,11 +53,11 @@ void SetFixedValues(Config& config) {
 }
 
 Result<Config> LoadConfigData(std::string_view defaultsPath, std::string_view overridesPath,
-                              const CurrentContext& currentContext) {
-  Result<Config> defaults = loadYamlFile(defaultsPath, currentContext);
+                              const CurrentContext& currentContext, std::vector<UnknownKey>* unknown) {
+  Result<Config> defaults = loadYamlFile(defaultsPath, currentContext, unknown);
   if (!defaults.ok()) return defaults.error().Wrap("unable to load default config values: ");
   if (Status exists = CheckExists(overridesPath); !exists.ok()) return exists.error();
-  Result<Config> overrides = loadYamlFile(overridesPath, currentContext);
+  Result<Config> overrides = loadYamlFile(overridesPath, currentContext, unknown);
   if (!overrides.ok()) return overrides.error();
   // Records of one type always merge, so the merge has no failure to wrap in
   // "unable to override values: ".

@@ -210,6 +210,7 @@ bool Stream::Next(Item& item) {
     have_event_ = true;
     item = Item();
     item.line = LineOf(event_.start_mark);
+    item.column = static_cast<uint32_t>(event_.start_mark.column + 1);
     std::string_view anchor;
     switch (event_.type) {
       case YAML_STREAM_START_EVENT:
@@ -281,8 +282,8 @@ bool Stream::Next(Item& item) {
 
 size_t Stream::Record(const Item& item) {
   size_t index = record_.size();
-  Recorded entry{item.type, item.quoted,       item.line, pool_.size(), item.tag.size(),
-                 0,         item.value.size(), 0,         item.target};
+  Recorded entry{item.type,       item.quoted, item.line,         item.column, pool_.size(),
+                 item.tag.size(), 0,           item.value.size(), 0,           item.target};
   pool_.append(item.tag);
   entry.value_offset = pool_.size();
   pool_.append(item.value);
@@ -307,6 +308,7 @@ Item Stream::At(size_t index) const {
   item.type = entry.type;
   item.quoted = entry.quoted;
   item.line = entry.line;
+  item.column = entry.column;
   item.tag = std::string_view(pool_).substr(entry.tag_offset, entry.tag_size);
   item.value = std::string_view(pool_).substr(entry.value_offset, entry.value_size);
   item.index = index;

@@ -38,6 +38,7 @@ struct Item {
   ItemType type = ItemType::kEnd;
   bool quoted = false;           // quoted, literal or folded scalar
   uint32_t line = 0;             // 1-based
+  uint32_t column = 0;           // 1-based, in characters
   std::string_view tag;          // as written, resolved to its full form; empty when none
   std::string_view value;        // scalar text, or the anchor name of an alias
   size_t index = kNotRecorded;   // position in the record
@@ -76,6 +77,7 @@ class Stream {
     ItemType type;
     bool quoted;
     uint32_t line;
+    uint32_t column;
     size_t tag_offset, tag_size, value_offset, value_size;
     size_t end;     // past the node; 0 while a collection is still open
     size_t target;  // alias: the anchored node

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "cluster/resource_group.h"
-#include "log/logger.h"
 #include "operations/operations.h"
 #include "operations/steps.h"
 
@@ -21,12 +20,13 @@ constexpr OldResource kOldResources[] = {
 // Older operator versions owned their gateways and virtual services through
 // a ZorvanDeployment of the v1alpha1 API; the current ones do not clean
 // those up.
-Status RemoveOldIstioResources(ClusterClient& client, const std::string& namespaceName,
+Status RemoveOldIstioResources(const Services& services, const std::string& namespaceName,
                                const std::string& dryRunMode) {
+  ClusterClient& client = services.cluster;
   auto orlan = client.OrlanInstalled();
   if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
   if (!*orlan) return Ok();
-  log::Logger("cleansing older ZD's (v1alpha1) istio resources...");
+  services.writeStderr("cleansing older ZD's (v1alpha1) istio resources...\n");
   for (const auto& resource : kOldResources) {
     auto names = client.GetResourceNames(resource.resource, namespaceName, cluster::OperatorApiVersion(),
                                          "ZorvanDeployment");
@@ -60,7 +60,7 @@ Status Apply(const ApplyOptions& options, const Services& services) {
   if (!rendered) return rendered.error();
   // The old resources go only once their replacements have been rendered.
   if (!IsClientSideDryRun(options.dryRun)) {
-    Status removed = RemoveOldIstioResources(services.cluster, rendered->config.Namespace, *deletionDryRun);
+    Status removed = RemoveOldIstioResources(services, rendered->config.Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
   services.writeStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "log/logger.h"
 #include "operations/operations.h"
 #include "operations/ownership.h"
 #include "operations/steps.h"
@@ -140,7 +139,7 @@ Status Delete(const DeleteOptions& options, const Services& services) {
   // The jobs are not part of the rendered set; they go (or are dry-run)
   // only once the selection has been rendered.
   if (options.selection.datastore) {
-    log::Logger("Deleting cassandra related jobs");
+    services.writeStderr("Deleting cassandra related jobs\n");
     Status jobs = DeleteCassandraJobs(services.cluster, cfg->Namespace, *deletionDryRun);
     if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
   }

@@ -5,9 +5,11 @@
 // under a test.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
 #include "operations/cluster_client.h"
@@ -95,6 +97,52 @@ struct EncodeOptions {
   std::string org;
   std::string env;
 };
+
+// Rendering without a cluster: a flow run against a cluster that these
+// facts describe, which is never reached.
+struct TemplateOptions {
+  bool openShift = false;
+  bool orlanInstalled = false;
+  // One file per object in this directory instead of standard output.
+  std::string outputDirectory;
+  bool force = false;
+};
+
+// Runs `flow` as it would run on a cluster with the stated facts, with the
+// platform validation of `services` and without progress messages, and
+// writes the streams it would have sent as --print-yaml prints them: on
+// standard output, or into options.outputDirectory. Nothing is written when
+// the flow fails.
+Status Template(const TemplateOptions& options, const Services& services,
+                const std::function<Status(const Services&)>& flow);
+
+// Checking an overrides file without a cluster.
+struct ValidateOptions {
+  std::string overridesPath = "overrides.yaml";
+  // "json" for a JSON array; lines "FILE:LINE:COLUMN: MESSAGE" otherwise.
+  std::string output;
+};
+
+// What validate finds, at a place of a file.
+struct Finding {
+  std::string file;
+  uint32_t line = 1;
+  uint32_t column = 1;
+  std::string message;
+};
+
+// The findings of both files: keys that name no setting, values of the
+// wrong type, and what the templates' checks refuse when every set is
+// rendered (the service mesh and OpenShift included). Fails only when a file
+// cannot be read.
+Result<std::vector<Finding>> FindProblems(const ValidateOptions& options, const Services& services);
+
+// Prints the findings on standard output; fails silently with
+// kFindingsFound when there are any, and with kCannotValidate (and the
+// usual error line) when the files cannot be read.
+inline constexpr int kFindingsFound = 1;
+inline constexpr int kCannotValidate = 2;
+Status Validate(const ValidateOptions& options, const Services& services);
 
 Status Init(const InitOptions& options, const Services& services);
 Status Apply(const ApplyOptions& options, const Services& services);

@@ -77,7 +77,9 @@ TEST_F(OperationsTest, ApplyRemovesOldMeshResourcesThenAppliesTheSelection) {
                           "ZorvanDeployment",
                           "Apply dry-run= print=false v=2 validate=true"));
   EXPECT_THAT(cluster_.manifests, ElementsAre("restore: true\n---\norg: my-org\n"));
-  EXPECT_EQ(err_, "\nInvoking \"kubectl apply\" with YAML config...\n\n");
+  EXPECT_EQ(err_,
+            "cleansing older ZD's (v1alpha1) istio resources...\n\nInvoking \"kubectl apply\" with YAML "
+            "config...\n\n");
 }
 
 TEST_F(OperationsTest, ApplyInAClientDryRunLeavesTheOldResources) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cluster/kubectl.h"
 #include "config/load.h"
@@ -9,17 +10,41 @@
 
 namespace zorvan::operations {
 
+namespace {
+
+std::string DefaultsPath(std::string_view baseDirectory) {
+  std::string path(baseDirectory);
+  if (!path.empty()) path += '/';
+  return path + "config/values.yaml";
+}
+
+}  // namespace
+
 Result<config::Config> LoadOverrides(const LoadOptions& options, const Services& services) {
-  std::string defaultsPath = services.baseDirectory.empty() ? "" : services.baseDirectory + "/";
-  defaultsPath += "config/values.yaml";
   // Both files may leave the cluster name empty; kubectl is asked once.
   std::optional<std::string> context;
-  auto loaded = config::LoadConfigData(defaultsPath, options.overridesPath, [&]() -> std::string {
-    if (!context) context = services.cluster.CurrentContext();
-    return *context;
-  });
+  std::vector<config::UnknownKey> unknown;
+  auto loaded = config::LoadConfigData(
+      DefaultsPath(services.baseDirectory), options.overridesPath,
+      [&]() -> std::string {
+        if (!context) context = services.cluster.CurrentContext();
+        return *context;
+      },
+      &unknown);
+  for (const config::UnknownKey& key : unknown) log::Logger("warning: " + key.Located());
   if (!loaded) return loaded.error().Wrap("unable to load configuration: ");
   return loaded;
+}
+
+Status RefuseUnknownKeys(const LoadOptions& options, std::string_view baseDirectory) {
+  std::string found;
+  for (const std::string& path : {DefaultsPath(baseDirectory), options.overridesPath}) {
+    Result<std::vector<config::UnknownKey>> unknown = config::FindUnknownKeys(path);
+    if (!unknown) continue;
+    for (const config::UnknownKey& key : *unknown) found += "\n  " + key.Located();
+  }
+  if (found.empty()) return Ok();
+  return Error("unknown keys refused by --strict:" + found);
 }
 
 Result<std::string> DeletionDryRun(std::string_view dryRun) {

@@ -16,6 +16,11 @@ namespace zorvan::operations {
 // overrides laid over it: "unable to load configuration: ..." on failure.
 Result<config::Config> LoadOverrides(const LoadOptions& options, const Services& services);
 
+// Fails when the defaults or the overrides file has a key that names no
+// field, before anything else runs (the global --strict). A file that cannot
+// be read or decoded is left to the loading, which says why.
+Status RefuseUnknownKeys(const LoadOptions& options, std::string_view baseDirectory);
+
 // The dry run that the deletions a flow makes on its way copy: "", "client"
 // or "server". Fails for a value that kubectl would refuse, so that a flow
 // refuses it before anything runs.

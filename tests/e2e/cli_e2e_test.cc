@@ -30,6 +30,7 @@ const std::string kGlobalFlagsAfterHelp =
       --print-yaml                    print the yaml configuration to std out
       --redis                         apply configuration for redis components
   -s, --settings virtualhosts         settings for components. Currently only virtualhosts for runtime is supported
+      --strict                        refuse keys of the overrides file that name no setting, before anything runs (they are warnings otherwise)
       --telemetry                     apply configuration for telemetry components like zorvan-logger and zorvan-metrics
       --v int8                        print verbose logs to std err. Note: it is the same as kubectl -v=<int> option
       --verbose                       print verbose logs to std err (Deprecated: please use --v=<int> similar to kubectl -v=<int>)
@@ -48,6 +49,9 @@ Available Commands:
   encode      a command utility for finding respective ZorvanDeployments for the given org or env
   help        Help about any command
   init        installs Zorvan Operators and CRDs in zorvan-system namespace
+  schema      prints a JSON Schema of the overrides file, for editors.
+  template    renders what a command would send to the cluster, without a cluster.
+  validate    checks the overrides file without a cluster.
   version     Print the version number of zorvanctl
 
 Flags:

@@ -53,7 +53,8 @@ TEST(CompletionE2eTest, BashOffersCommandsFlagsAndValues) {
       {{"zorvanctl", "apply", "--env", ""}, elsewhere.path(), ""},
       {{"zorvanctl", ""},
        BUNDLE_DIR,
-       "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n"},
+       "apply\ncheck-"
+       "ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nschema\ntemplate\nvalidate\nversion\n"},
       {{"zorvanctl", "diagnostic", ""}, BUNDLE_DIR, "apply\ndelete\n"},
       {{"zorvanctl", "completion", ""}, BUNDLE_DIR, "bash\nzsh\nfish\n"},
       {{"zorvanctl", "apply", "--d"}, BUNDLE_DIR, "--datastore\n--dry-run\n"},
@@ -61,8 +62,8 @@ TEST(CompletionE2eTest, BashOffersCommandsFlagsAndValues) {
       {{"zorvanctl", "apply", "-s", ""}, BUNDLE_DIR, "virtualhosts\n"},
       {{"zorvanctl", "check-ready", "--format", ""}, BUNDLE_DIR, "junit\nplain\n"},
       // File paths are left to bash.
-      {{"zorvanctl", "apply", "-f", "over"}, BUNDLE_DIR, "overrides.yaml\n"},
-      {{"zorvanctl", "apply", "--file-override-config", "=", "over"}, BUNDLE_DIR, "overrides.yaml\n"},
+      {{"zorvanctl", "apply", "-f", "overrides.y"}, BUNDLE_DIR, "overrides.yaml\n"},
+      {{"zorvanctl", "apply", "--file-override-config", "=", "overrides.y"}, BUNDLE_DIR, "overrides.yaml\n"},
       {{"zorvanctl", "apply", "-f", "con"}, BUNDLE_DIR, "config\n"},
   };
   for (const Case& c : cases) {
@@ -142,7 +143,9 @@ TEST(CompletionE2eTest, FishCompletesTheCommandLine) {
                                          "complete -C 'zorvanctl diag'\n"
                                          "complete -C 'zorvanctl apply --file-override-config=over'\n"},
                                     BUNDLE_DIR);
-  EXPECT_EQ(run.out, "dev\ntest\n--env=dev\ndiagnostic\n--file-override-config=overrides.yaml\n");
+  EXPECT_EQ(run.out,
+            "dev\ntest\n--env=dev\ndiagnostic\n--file-override-config=overrides.schema.json\n"
+            "--file-override-config=overrides.yaml\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -237,7 +240,9 @@ TEST(CompletionE2eTest, CompletionRequestWritesOnlyCandidatesAndNeverFails) {
       {{"__complete", "--help"}, "--help\n:0\n"},
       {{"__complete", "apply", "--v=x", "--unknown", "-x", "--", ""}, ":0\n"},
       {{"__complete"},
-       "apply\ncheck-ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nversion\n:0\n"},
+       "apply\ncheck-"
+       "ready\ncompletion\ndelete\ndiagnostic\ndiff\nencode\ninit\nschema\ntemplate\nvalidate\nversion\n:"
+       "0\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(ZORVANCTL_PATH, c.words, scratch.path(), {"PATH=/nonexistent"});

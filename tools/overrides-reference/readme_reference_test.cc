@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "config/key_reference.h"
+#include "config/overrides_schema.h"
 #include "readme_section.h"
 
 namespace zorvan::docs {
@@ -19,6 +20,15 @@ TEST(ReadmeReference, MatchesTheRecordDescription) {
   EXPECT_TRUE(*section == config::KeyReferenceMarkdown())
       << "README.md's key reference is out of date: run `overrides-reference --update README.md` "
          "from the build directory's tools/overrides-reference";
+}
+
+TEST(OverridesSchema, TheBundlesIsTheGeneratedOne) {
+  std::ifstream in(SCHEMA_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << SCHEMA_PATH;
+  std::stringstream shipped;
+  shipped << in.rdbuf();
+  EXPECT_TRUE(shipped.str() == config::OverridesJsonSchema())
+      << "bundle/overrides.schema.json is out of date: run `zorvanctl schema > bundle/overrides.schema.json`";
 }
 
 TEST(ReadmeReference, ReplacesOnlyBetweenTheMarkers) {
