@@ -13,6 +13,7 @@ done
 ./bench/render/commands.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/render/bench_bundle.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/cluster/pod_report.sh build/bench
+./bench/cmd/apply.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/cmd/completion.sh build/bench/zorvanctl
 
 # CPU time in ms of two benchmarks of a program, "first second": medians of

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/rsa.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -19,7 +20,7 @@ namespace zorvan::cloud {
 
 // The libcrypto functions the program calls, each under its own name.
 // Macros of the library are spelled out with the functions behind them
-// (BIO_get_mem_data is BIO_ctrl, EVP_RSA_gen is EVP_PKEY_Q_keygen).
+// (BIO_get_mem_data is BIO_ctrl).
 #define ZORVAN_CRYPTO_FUNCTIONS(F)        \
   F(ASN1_OCTET_STRING_free)               \
   F(ASN1_OCTET_STRING_new)                \
@@ -40,9 +41,17 @@ namespace zorvan::cloud {
   F(EVP_DigestSignInit)                   \
   F(EVP_MD_CTX_free)                      \
   F(EVP_MD_CTX_new)                       \
-  F(EVP_PKEY_Q_keygen)                    \
+  F(EVP_PKEY_CTX_free)                    \
+  F(EVP_PKEY_CTX_get_app_data)            \
+  F(EVP_PKEY_CTX_get_keygen_info)         \
+  F(EVP_PKEY_CTX_new_from_name)           \
+  F(EVP_PKEY_CTX_set_app_data)            \
+  F(EVP_PKEY_CTX_set_cb)                  \
+  F(EVP_PKEY_CTX_set_rsa_keygen_bits)     \
   F(EVP_PKEY_free)                        \
+  F(EVP_PKEY_generate)                    \
   F(EVP_PKEY_get_base_id)                 \
+  F(EVP_PKEY_keygen_init)                 \
   F(EVP_sha256)                           \
   F(OSSL_DECODER_CTX_free)                \
   F(OSSL_DECODER_CTX_new_for_pkey)        \

@@ -179,17 +179,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CumoraSettingsTest, WatcherKeyProblemsSurfaceWithTheirOwnReasons) {
-  WriteKey(R"({"type":"authorized_user"})");
-  auto [status, output] = Validate();
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(),
-            R"(unknown credential type: "authorized_user", expected "service_account")");
-  EXPECT_EQ(output.err, kStrictLine + kLookupLine);
-
-  WriteKey("{oops");
-  std::tie(status, output) = Validate();
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "invalid character 'o' looking for beginning of object key string");
+  // Each names the file, before anything is looked up.
+  const std::string file = "service account key file \"" + keyPath_ + "\": ";
+  const struct {
+    std::string key, message;
+  } cases[] = {
+      {R"({"type":"authorized_user"})",
+       file + R"(unknown credential type: "authorized_user", expected "service_account")"},
+      {"{oops", file + "invalid character 'o' looking for beginning of object key string"},
+      {Key({.privateKey = "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"}),
+       file + "private key is not an RSA key"},
+      {Key({.privateKey = test_support::PrivateKeyPEM(test_support::GenerateECKey().get())}),
+       file + "private key is not an RSA key"},
+  };
+  for (const auto& c : cases) {
+    WriteKey(c.key);
+    auto [status, output] = Validate();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), c.message);
+    EXPECT_EQ(output.err, kStrictLine);
+  }
   EXPECT_TRUE(server_.Requests().empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace zorvan::cloud {
@@ -38,7 +40,15 @@ Result<CurlLibrary> Open() {
                         Resolve(handle, "curl_slist_append", library.slist_append) &&
                         Resolve(handle, "curl_slist_free_all", library.slist_free_all);
   if (!resolved) return Error(LoadFailure());
-  if (const CURLcode code = global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+  // The TLS library would write every session's secrets to the file that
+  // SSLKEYLOGFILE names, which it opens here; kubectl still gets the variable.
+  const char* keyLog = std::getenv("SSLKEYLOGFILE");
+  const std::optional<std::string> savedKeyLog =
+      keyLog != nullptr ? std::optional<std::string>(keyLog) : std::nullopt;
+  ::unsetenv("SSLKEYLOGFILE");
+  const CURLcode initialised = global_init(CURL_GLOBAL_DEFAULT);
+  if (savedKeyLog) ::setenv("SSLKEYLOGFILE", savedKeyLog->c_str(), 1);
+  if (const CURLcode code = initialised; code != CURLE_OK) {
     return Error("unable to initialise the HTTP client library: " + std::string(library.easy_strerror(code)));
   }
   // The library stays loaded until the process ends.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "cloud/curl_library.h"
 #include "text/quote.h"
@@ -12,12 +13,27 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 
+using Clock = std::chrono::steady_clock;
+
+// The limit of LimitPlatformChecks, and when it ends once the first request
+// has started the clock.
+std::optional<std::chrono::milliseconds> platformLimit;
+std::optional<Clock::time_point> platformDeadline;
+
+std::string LimitPassed() {
+  const auto total = *platformLimit;
+  const std::string shown = total.count() % 1000 == 0 ? std::to_string(total.count() / 1000) + "s"
+                                                      : std::to_string(total.count()) + "ms";
+  return "platform checks did not finish within " + shown;
+}
+
 struct Exchange {
   const HttpRequest* request = nullptr;
   HttpResponse response;
   long headerStatus = 0;
   bool finalHeadersDone = false;
   bool bodyStarted = false;
+  bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -25,8 +41,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   exchange->bodyStarted = true;
   std::string& body = exchange->response.body;
-  const size_t limit = exchange->request->maxBodyBytes;
-  if (body.size() < limit) body.append(data, std::min(length, limit - body.size()));
+  if (length > exchange->request->maxBodyBytes - body.size()) {
+    exchange->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  body.append(data, length);
   return length;
 }
 
@@ -65,11 +84,39 @@ std::string Capitalised(std::string_view method) {
 
 }  // namespace
 
+void LimitPlatformChecks(std::chrono::milliseconds total) {
+  platformLimit = total;
+  platformDeadline.reset();
+}
+
+bool PlatformChecksLimited() {
+  return platformLimit.has_value();
+}
+
+std::string RedactedURL(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  const size_t start = scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + "redacted" + std::string(url.substr(start + at));
+}
+
 std::string RequestFailure(std::string_view method, std::string_view url, std::string_view reason) {
-  return Capitalised(method) + " " + text::Quote(url) + ": " + std::string(reason);
+  return Capitalised(method) + " " + text::Quote(RedactedURL(url)) + ": " + std::string(reason);
 }
 
 Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOptions& options) {
+  long timeoutMs = options.requestTimeoutSeconds * 1000;
+  if (platformLimit) {
+    const Clock::time_point now = Clock::now();
+    if (!platformDeadline) platformDeadline = now + *platformLimit;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*platformDeadline - now).count();
+    if (left <= 0) return Error(LimitPassed());
+    timeoutMs = std::min<long>(timeoutMs, static_cast<long>(left));
+  }
+
   Result<const CurlLibrary*> loaded = LoadCurlLibrary();
   if (!loaded) return loaded.error();
   const CurlLibrary* curl = *loaded;
@@ -99,14 +146,14 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
       curl->easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK && AllowOnlyHTTPS(*curl, easy) &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+      curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       // A proxy's answer to CONNECT is not the server's: kept out of the
       // header callback, a refused or broken tunnel is a failed request.
       curl->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
-      curl->easy_setopt(easy, CURLOPT_TIMEOUT, options.requestTimeoutSeconds) == CURLE_OK &&
+      curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
       curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK &&
@@ -128,10 +175,13 @@ Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOpti
   if (!configured) return Error("unable to set up the HTTP request");
 
   const CURLcode code = curl->easy_perform(easy);
+  if (exchange.tooLarge) return Error("response too large");
   if (code != CURLE_OK) {
     std::string reason;
     if (code == CURLE_TOO_MANY_REDIRECTS) {
       reason = "stopped after " + std::to_string(kMaxRedirects) + " redirects";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && platformDeadline && Clock::now() >= *platformDeadline) {
+      return Error(LimitPassed());
     } else {
       reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl->easy_strerror(code));
     }

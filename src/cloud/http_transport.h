@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -19,13 +20,18 @@ struct TransportOptions {
   long requestTimeoutSeconds = 120;
 };
 
+// The platform's answers are small; a larger body, counted after
+// decompression, fails the request with "response too large".
+inline constexpr size_t kMaxResponseBytes = size_t{1} << 20;
+
 struct HttpRequest {
   std::string method;  // "GET" or "POST"
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
-  // Bytes of the response body kept; the rest is read and dropped.
-  size_t maxBodyBytes = std::numeric_limits<size_t>::max();
+  size_t maxBodyBytes = kMaxResponseBytes;
+  // The token request carries a signed assertion: it follows no redirect.
+  bool followRedirects = true;
 };
 
 struct HttpResponse {
@@ -35,13 +41,25 @@ struct HttpResponse {
   std::optional<std::string> bodyError;
 };
 
-// Sends one HTTPS request (redirects followed, at most 10). The error is the
-// bare reason ("stopped after 10 redirects", a connection or TLS failure);
+// Sends one HTTPS request (redirects followed, at most 10, unless the request
+// says otherwise). The error is the bare reason ("stopped after 10
+// redirects", "response too large", a connection or TLS failure);
 // RequestFailure puts the method and URL in front.
 Result<HttpResponse> SendRequest(const HttpRequest& request, const TransportOptions& options);
 
-// `Post "https://host/path": reason`.
+// Bounds the time that all later requests of the process take together, from
+// the first one on: one command's platform checks share one deadline. A
+// request that would go past it fails with "platform checks did not finish
+// within 120s". Without a call, each request has only its own time-outs.
+void LimitPlatformChecks(std::chrono::milliseconds total);
+bool PlatformChecksLimited();
+
+// `Post "https://host/path": reason`, without the user name and password
+// that the URL may carry.
 std::string RequestFailure(std::string_view method, std::string_view url, std::string_view reason);
+
+// The URL with any user name and password in it replaced by "redacted".
+std::string RedactedURL(std::string_view url);
 
 // "400 Bad Request".
 std::string StatusLine(long status);

@@ -26,19 +26,29 @@ Result<PKey> ParsePrivateKey(const CryptoLibrary& crypto, std::string_view text)
   EVP_PKEY* raw = nullptr;
   DecoderContext decoder(crypto.OSSL_DECODER_CTX_new_for_pkey(&raw, nullptr, nullptr, "RSA", EVP_PKEY_KEYPAIR,
                                                               nullptr, nullptr));
-  if (!decoder) return Error("private key is invalid");
+  // The decoder's own codes tell a user nothing.
+  const Error notRSA("private key is not an RSA key");
+  if (!decoder) return notRSA;
   auto* data = reinterpret_cast<const unsigned char*>(text.data());
   size_t length = text.size();
   if (text.empty() || crypto.OSSL_DECODER_from_data(decoder.get(), &data, &length) != 1 || raw == nullptr) {
-    return Error("private key should be a PEM or plain PKCS1 or PKCS8; parse error: " +
-                 OpenSSLReason(crypto));
+    crypto.ERR_clear_error();
+    return notRSA;
   }
   PKey key(raw);
-  if (crypto.EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return Error("private key is invalid");
+  if (crypto.EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return notRSA;
   return key;
 }
 
 }  // namespace
+
+Status CheckPrivateKey(std::string_view text) {
+  Result<const CryptoLibrary*> loaded = LoadCryptoLibrary();
+  if (!loaded) return loaded.error();
+  Result<PKey> key = ParsePrivateKey(**loaded, text);
+  if (!key) return key.error();
+  return Ok();
+}
 
 Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt) {
   Result<const CryptoLibrary*> loaded = LoadCryptoLibrary();

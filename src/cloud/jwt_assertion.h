@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cloud/service_account_key.h"
 #include "result/result.h"
@@ -13,5 +14,9 @@ namespace zorvan::cloud {
 // issued at issuedAt and valid for one hour. Fails when the private key is
 // not a PEM (or DER) RSA key; the reason never holds key material.
 Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt);
+
+// Whether the text is a private RSA key that MakeJWTAssertion can sign with;
+// fails with "private key is not an RSA key".
+Status CheckPrivateKey(std::string_view text);
 
 }  // namespace zorvan::cloud

@@ -5,7 +5,7 @@
 namespace zorvan::cloud {
 
 Status loadServiceAccountFile(validationClient& client, std::string_view path) {
-  Result<std::string> content = config::ReadWholeFile(path);
+  Result<std::string> content = config::ReadInputFile(path, config::kMaxKeyFileSize);
   if (!content) return content.error().Wrap("could not read file " + text::Quote(path) + ": ");
   client.config.ServiceAccountJSON = std::move(*content);
   return Ok();

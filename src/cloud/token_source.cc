@@ -76,9 +76,9 @@ Result<std::string> TokenSource::Fetch() {
   AppendFormValue(request.body, kGrantType);
   request.body += "&assertion=";
   AppendFormValue(request.body, *assertion);
-  request.maxBodyBytes = kMaxTokenResponseBytes;
+  request.followRedirects = false;
 
-  log::Debug("requesting an access token for ", config_.Email, " from ", config_.TokenURL);
+  log::Debug("requesting an access token for ", config_.Email, " from ", RedactedURL(config_.TokenURL));
   const auto requestedAt = std::chrono::steady_clock::now();
   Result<HttpResponse> response = SendRequest(request, transport_);
   if (!response) return CannotFetch(Redact(RequestFailure("POST", request.url, response.error().message())));

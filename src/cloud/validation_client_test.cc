@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "log/logger.h"
 #include "support/captured_stream.h"
 #include "support/cloud/connect_proxy.h"
 #include "support/cloud/platform_fixture.h"
@@ -236,6 +237,66 @@ TEST_F(ValidateSAPermissionsTest, AssertionIsNeverSentOverPlainHTTP) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
+TEST_F(ValidateSAPermissionsTest, AnswersOverOneMegabyteAreRefused) {
+  // The stand-in compresses its JSON answers: the cap counts what they
+  // expand to.
+  const std::string granted = R"({"permissions":["logging.a","logging.b"]})";
+  const std::string padding((size_t{1} << 20) - granted.size(), ' ');
+  const std::string tooLarge = "response too large";
+  const struct {
+    std::string token, api, error;
+  } cases[] = {
+      {"", granted + padding, ""},
+      {"", granted + padding + " ", tooLarge},
+      {R"({"access_token":"x")" + std::string(size_t{1} << 20, ' ') + "}", granted,
+       "oauth2: cannot fetch token: Post \"" + server_.TokenURL() + "\": " + tooLarge},
+  };
+  for (const auto& c : cases) {
+    if (!c.token.empty()) server_.Answer("POST", "/token", {test_support::Reply(200, c.token)});
+    server_.Answer("POST", kProjectPath, {test_support::Reply(200, c.api)});
+    validationClient client = Client("");
+    const auto [status, output] = Run(client);
+    EXPECT_EQ(status.ok() ? "" : status.error().message(),
+              c.error.empty()
+                  ? ""
+                  : "http error when calling testIamPermissions for service account: Post \"https://" +
+                        server_.Host() + kProjectPath + "\": " + c.error);
+  }
+}
+
+TEST_F(ValidateSAPermissionsTest, TokenRequestFollowsNoRedirect) {
+  // Anything listening there would receive the signed assertion.
+  test_support::TestConnectProxy elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  server_.Answer("POST", "/token", {[&](const test_support::RecordedRequest&) {
+                   test_support::CannedResponse moved{307, "moved"};
+                   moved.location = "https://" + elsewhere.URL().substr(7) + "/token";
+                   return moved;
+                 }});
+  validationClient client = Client("");
+  const auto [status, output] = Run(client);
+  ASSERT_FALSE(status.ok());
+  EXPECT_THAT(status.error().message(),
+              HasSubstr("oauth2: cannot fetch token: 307 Temporary Redirect\nResponse: moved"));
+  EXPECT_EQ(elsewhere.Connections(), 0);
+  EXPECT_EQ(server_.TokenRequestCount(), 1u);
+}
+
+TEST_F(ValidateSAPermissionsTest, CredentialsInTheTokenURLAreNeverShown) {
+  validationClient client = Client("");
+  // Nothing listens on port 1.
+  client.config.ServiceAccountJSON = Key({.tokenURI = "https://installer:s3cret-pass@127.0.0.1:1/token"});
+  log::DebugEnabled = true;
+  const auto [status, output] = Run(client);
+  log::DebugEnabled = false;
+  ASSERT_FALSE(status.ok());
+  EXPECT_THAT(status.error().message(),
+              HasSubstr("oauth2: cannot fetch token: Post \"https://redacted@127.0.0.1:1/token\": "));
+  for (const std::string& shown : {status.error().message(), output.err, output.out}) {
+    EXPECT_THAT(shown, Not(HasSubstr("s3cret-pass")));
+    EXPECT_THAT(shown, Not(HasSubstr("installer:")));
+  }
+}
+
 TEST_F(ValidateSAPermissionsTest, MalformedPrivateKeyFailsOnlyWhenATokenIsNeeded) {
   validationClient client = Client("");
   client.config.ServiceAccountJSON =
@@ -244,8 +305,7 @@ TEST_F(ValidateSAPermissionsTest, MalformedPrivateKeyFailsOnlyWhenATokenIsNeeded
   ASSERT_FALSE(status.ok());
   EXPECT_THAT(status.error().message(),
               HasSubstr("http error when calling testIamPermissions for service account: Post \"https://" +
-                        server_.Host() + kProjectPath +
-                        "\": private key should be a PEM or plain PKCS1 or PKCS8; parse error: "));
+                        server_.Host() + kProjectPath + "\": private key is not an RSA key"));
   EXPECT_TRUE(server_.Requests().empty());
 
   client.config.Strict = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cluster/json_read.h"
+#include "cluster/pod_list_filter.h"
 
 namespace zorvan::cluster {
 namespace {
@@ -18,9 +19,27 @@ using nlohmann::json;
 // Where the pieces of the text come from, shared by the copies of the
 // iterator below.
 struct PieceSource {
-  const std::function<std::string_view()>* next;
+  const std::function<std::string_view()>* next = nullptr;
   bool ended = false;
   bool blank = true;  // nothing but JSON white space so far
+  PodListFilter filter;
+  std::string filtered;
+
+  // The next piece for the reader, narrowed; empty at the end.
+  std::string_view Next() {
+    filtered.clear();
+    while (filtered.empty() && !ended) {
+      const std::string_view piece = (*next)();
+      if (piece.empty()) {
+        ended = true;
+        filter.Finish(filtered);
+        break;
+      }
+      if (blank) blank = piece.find_first_not_of(" \t\r\n") == std::string_view::npos;
+      filter.Feed(piece, filtered);
+    }
+    return filtered;
+  }
 };
 
 // The pieces of the text as one run of characters for the JSON reader; the
@@ -50,13 +69,11 @@ class PieceIterator {
 
  private:
   void Fill() {
-    const std::string_view piece = (*source_->next)();
+    const std::string_view piece = source_->Next();
     if (piece.empty()) {
-      source_->ended = true;
       at_ = end_ = nullptr;
       return;
     }
-    if (source_->blank) source_->blank = piece.find_first_not_of(" \t\r\n") == std::string_view::npos;
     at_ = piece.data();
     end_ = at_ + piece.size();
   }
@@ -335,7 +352,8 @@ class PodListHandler {
 }  // namespace
 
 Status ReadPodList(const std::function<std::string_view()>& next, PodSink& sink) {
-  PieceSource source{&next};
+  PieceSource source;
+  source.next = &next;
   PodListHandler handler(sink);
   json::sax_parse(PieceIterator(&source), PieceIterator(), &handler);
   if (handler.parse_failure()) {

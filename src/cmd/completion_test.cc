@@ -112,6 +112,9 @@ TEST_F(CompletionTest, FlagValuesInEveryForm) {
   auto root = NewRootCommand();
   const std::string missing = scratch_.Join("missing.yaml");
   const std::string broken = scratch_.Write("broken.yaml", "envs: [name: a\n");
+  // Over 8 MiB, even though the names come first: Tab answers at once.
+  const std::string large =
+      scratch_.Write("large.yaml", "envs: [{name: prod}]\n#" + std::string(size_t{8} << 20, ' ') + "\n");
   Expect(*root, {
                     {{"apply", "-f", overrides_, "--env", ""}, {"prod", "dev", "perf"}},
                     {{"-f", overrides_, "delete", "--env", "p"}, {"prod", "perf"}},
@@ -121,6 +124,7 @@ TEST_F(CompletionTest, FlagValuesInEveryForm) {
                     {{"apply", "-f", missing, "--env", ""}, {}},
                     {{"apply", "-f", broken, "--env", ""}, {}},
                     {{"apply", "-f", "/dev/zero", "--env", ""}, {}},
+                    {{"apply", "-f", large, "--env", ""}, {}},
                     {{"apply", "-f", scratch_.path(), "--env", ""}, {}},
                     {{"apply", "--settings", ""}, {"virtualhosts"}},
                     {{"apply", "-s", "x"}, {}},

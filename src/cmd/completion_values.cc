@@ -1,7 +1,6 @@
 #include "cmd/completion_values.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -80,10 +79,10 @@ constexpr ValueCompleter kCompleters[] = {
 }  // namespace
 
 std::vector<std::string> EnvironmentNames(const std::string& overridesPath) {
-  // A device or a pipe could keep the shell waiting for ever.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(overridesPath, error)) return {};
-  Result<std::string> text = config::ReadWholeFile(overridesPath);
+  // A device or a pipe could keep the shell waiting for ever, and a large
+  // file for long enough; Tab must answer within a second.
+  constexpr size_t kMaxCompletionFileSize = size_t{8} << 20;
+  Result<std::string> text = config::ReadInputFile(overridesPath, kMaxCompletionFileSize);
   if (!text.ok()) return {};
   Result<config::Config> overrides = config::DecodeConfig(*text);
   if (!overrides.ok()) return {};

@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "cloud/http_transport.h"
 #include "cluster/kubectl.h"
 #include "cluster/signals.h"
 #include "cmd/commands.h"
@@ -279,6 +282,9 @@ int Execute(int argc, char** argv) {
   auto root = NewRootCommand();
   cluster::ForwardTerminationSignals();
   cluster::IgnoreBrokenPipes();
+  // A platform that never answers must not hold a command much longer than
+  // one request's own time-out.
+  if (!cloud::PlatformChecksLimited()) cloud::LimitPlatformChecks(std::chrono::seconds(120));
   const int status = Run(*root, words);
   // A signal passed on to kubectl ends the run as the signal would have.
   if (const int signal_number = cluster::ReceivedSignal(); signal_number != 0) return 128 + signal_number;

@@ -210,6 +210,25 @@ bool IsPlainNull(std::string_view value) {
   return value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL";
 }
 
+// What decoding may allocate for a document of `size` bytes: the record,
+// the recorded anchors, the keys of open mappings and the error texts. A
+// small document gets a floor; a large one a few times its size, so the whole
+// load stays within ten times the size of its file.
+size_t MemoryBudget(size_t size) {
+  constexpr size_t kFloor = size_t{1} << 20;
+  constexpr size_t kPerDocumentByte = 4;
+  return kFloor + kPerDocumentByte * size;
+}
+
+// A node of a text map (its texts are counted as they are read), and a key
+// of an open mapping as the key set and the repeat list keep it.
+constexpr size_t kMapEntryBytes = 112;
+// A text beyond what std::string holds in place.
+size_t TextBytes(std::string_view text) {
+  return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1;
+}
+constexpr size_t kKeyBytes = 256;
+
 // The known key nearest to `key`, when it is close enough to be what was
 // meant: at most three edits, and at most a third of the longer text.
 std::string NearestKey(std::string_view key, const RecordDescription& record) {
@@ -250,7 +269,7 @@ class Within {
 class Decoder {
  public:
   Decoder(std::string_view text, std::vector<UnknownKey>* unknown)
-      : stream_(text), text_size_(text.size()), unknown_(unknown) {}
+      : stream_(text, MemoryBudget(text.size())), budget_(MemoryBudget(text.size())), unknown_(unknown) {}
 
   Status Run(const RecordDescription& record, void* object);
 
@@ -274,7 +293,8 @@ class Decoder {
   bool KeyIsText(const KeySet& keys, size_t i, std::string& text);
 
   void Count();
-  void CountText(size_t bytes);
+  void Charge(size_t bytes);
+  void AddError(std::string message);
   void NoteUnknown(const Item& key, std::string_view name, const RecordDescription& record);
   std::string Where() const;
   void TypeError(const Item& item, const std::string& tag, std::string_view value, const Target& target);
@@ -284,11 +304,11 @@ class Decoder {
   std::vector<std::unique_ptr<KeySet>> key_sets_;  // one per open mapping, reused
   size_t open_mappings_ = 0;
   std::vector<std::string> errors_;
+  size_t budget_;
+  size_t charged_ = 0;
   std::unordered_set<size_t> active_aliases_;
   long decode_count_ = 0;
   long alias_count_ = 0;
-  size_t text_size_;
-  size_t aliased_text_bytes_ = 0;
   int alias_depth_ = 0;
   int depth_ = 0;
   std::vector<UnknownKey>* unknown_;
@@ -299,8 +319,9 @@ class Decoder {
 
 void Decoder::NoteUnknown(const Item& key, std::string_view name, const RecordDescription& record) {
   if (unknown_ == nullptr) return;
-  unknown_->push_back(
-      UnknownKey{{}, key.line, key.column, std::string(name), Where(), NearestKey(name, record)});
+  UnknownKey found{{}, key.line, key.column, std::string(name), Where(), NearestKey(name, record)};
+  Charge(sizeof(UnknownKey) + found.key.size() + found.where.size() + found.suggestion.size());
+  unknown_->push_back(std::move(found));
 }
 
 std::string Decoder::Where() const {
@@ -336,17 +357,21 @@ void Decoder::Count() {
   }
 }
 
-// Texts reached through aliases are read, and mostly copied into the
-// record, once per alias: a long text repeated by many aliases would take
-// time and memory far beyond the size of the document, which bounds their
-// total.
-void Decoder::CountText(size_t bytes) {
-  constexpr size_t kFloor = size_t{16} << 20;
-  constexpr size_t kPerDocumentByte = 32;
-  if (alias_depth_ == 0) return;
-  aliased_text_bytes_ += bytes;
-  if (aliased_text_bytes_ > kFloor + kPerDocumentByte * text_size_)
-    Fail("document contains excessive aliasing");
+// Texts are read, and mostly copied into the record, once per alias: a long
+// text repeated by many aliases, or a mass of tiny values that each become a
+// record or an error text, would take time and memory far beyond the size
+// of the document.
+void Decoder::Charge(size_t bytes) {
+  charged_ += bytes;
+  if (charged_ + stream_.recorded_bytes() > budget_)
+    Fail(alias_count_ > 0 ? "document contains excessive aliasing" : "document is too large to decode");
+}
+
+// An error text is kept, then joined with the others and wrapped: three
+// copies.
+void Decoder::AddError(std::string message) {
+  Charge(3 * (message.size() + sizeof(std::string)));
+  errors_.push_back(std::move(message));
 }
 
 void Decoder::TypeError(const Item& item, const std::string& tag, std::string_view value,
@@ -356,8 +381,8 @@ void Decoder::TypeError(const Item& item, const std::string& tag, std::string_vi
     shown =
         value.size() > 10 ? " `" + std::string(value.substr(0, 7)) + "...`" : " `" + std::string(value) + "`";
   }
-  errors_.push_back("line " + std::to_string(item.line) + ": cannot unmarshal " + tag + shown + " into " +
-                    TypeName(target));
+  AddError("line " + std::to_string(item.line) + ": cannot unmarshal " + tag + shown + " into " +
+           TypeName(target));
 }
 
 bool Decoder::IsNull(const Item& item) {
@@ -474,7 +499,7 @@ bool Decoder::DecodeAlias(const Item& item, const Target& target, MergeScope* sc
 }
 
 bool Decoder::DecodeScalar(const Item& item, const Target& field) {
-  CountText(item.value.size());
+  Charge(TextBytes(item.value));
   if (item.tag.empty() && (field.kind == Kind::kText || field.kind == Kind::kOptionalText)) {
     if (!item.quoted && IsPlainNull(item.value)) return ApplyNull(field);
     static_cast<std::string*>(Present(field).object)->assign(item.value);
@@ -537,17 +562,31 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   if (key_sets_.size() == open_mappings_) key_sets_.push_back(std::make_unique<KeySet>());
   KeySet& keys = *key_sets_[open_mappings_];
   keys.Clear();
+  // The keys are kept until the mapping ends.
   struct Open {
     size_t& count;
-    explicit Open(size_t& c) : count(c) { ++count; }
-    ~Open() { --count; }
-  } open(open_mappings_);
+    size_t& charged;
+    size_t keys = 0;
+    Open(size_t& c, size_t& ch) : count(c), charged(ch) { ++count; }
+    ~Open() {
+      --count;
+      charged -= keys;
+    }
+  } open(open_mappings_, charged_);
   std::vector<Repeat> repeats;
   std::bitset<256> done;
   size_t merge_index = yaml::kNotRecorded;
   size_t position = 0;
   Item key;
   Item value;
+  const auto add_key = [&](size_t here) {
+    const size_t bytes = kKeyBytes + 2 * key.value.size();
+    Charge(bytes);
+    open.keys += bytes;
+    long earlier = keys.Add(key, here);
+    if (earlier >= 0)
+      repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
+  };
   // What is being decoded when a failure ends the decoding.
   const int open_depth = cursor.live() ? cursor.stream().depth() : 0;
   size_t open_index = yaml::kNotRecorded;
@@ -558,9 +597,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
       value_read = false;
       open_index = key.index;
       size_t here = position++;
-      long earlier = keys.Add(key, here);
-      if (earlier >= 0)
-        repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
+      add_key(here);
       if (!repeats.empty() || (!is_record && !is_map)) {
         Skip(cursor, key);
         if (cursor.Next(value)) Skip(cursor, value);
@@ -579,7 +616,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         Count();
         named = key.quoted || !IsPlainNull(key.value);
         if (named) {
-          CountText(key.value.size());
+          Charge(TextBytes(key.value));
           name.assign(key.value);
         }
       } else {
@@ -601,8 +638,8 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         }
         if (keyed->id < done.size()) {
           if (done[keyed->id]) {
-            errors_.push_back("line " + std::to_string(key.line) + ": field " + name +
-                              " already set in type " + TypeName(target));
+            AddError("line " + std::to_string(key.line) + ": field " + name + " already set in type " +
+                     TypeName(target));
             Skip(cursor, value);
             continue;
           }
@@ -617,7 +654,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         std::string text;
         if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
             (value_is_null && (map_is_new || !map->contains(name)))) {
-          (*map)[name] = std::move(text);
+          if (map->insert_or_assign(name, std::move(text)).second) Charge(kMapEntryBytes);
         }
       }
     }
@@ -627,10 +664,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
     cursor.SkipOpen(open_depth, open_index);
     if (!value_read && cursor.Next(value)) Skip(cursor, value);
     while (cursor.Next(key) && key.type != ItemType::kEnd) {
-      size_t here = position++;
-      long earlier = keys.Add(key, here);
-      if (earlier >= 0)
-        repeats.push_back(Repeat{static_cast<size_t>(earlier), here, key.line, std::string(key.value)});
+      add_key(position++);
       Skip(cursor, key);
       if (cursor.Next(value)) Skip(cursor, value);
     }
@@ -688,9 +722,9 @@ void Decoder::ReportRepeats(const KeySet& keys, std::vector<Repeat>& repeats) {
     const std::vector<Occurrence>& group = groups[key.group];
     for (size_t later = key.index + 1; later < group.size(); ++later) {
       if (reported++ == kMaxRepeatMessages) return;
-      errors_.push_back("line " + std::to_string(group[later].line) + ": mapping key " +
-                        text::Quote(*texts[key.group]) + " already defined at line " +
-                        std::to_string(group[key.index].line));
+      AddError("line " + std::to_string(group[later].line) + ": mapping key " +
+               text::Quote(*texts[key.group]) + " already defined at line " +
+               std::to_string(group[key.index].line));
     }
   }
 }
@@ -759,8 +793,10 @@ bool Decoder::DecodeSequence(Cursor& cursor, const Item& start, const Target& ta
     list->clear();
     while (cursor.Next(item) && item.type != ItemType::kEnd) {
       std::string text;
-      if (Decode(cursor, item, Target{Kind::kText, nullptr, {}, &text}, nullptr))
+      if (Decode(cursor, item, Target{Kind::kText, nullptr, {}, &text}, nullptr)) {
         list->push_back(std::move(text));
+        Charge(sizeof(std::string));
+      }
     }
     return true;
   }
@@ -771,6 +807,7 @@ bool Decoder::DecodeSequence(Cursor& cursor, const Item& start, const Target& ta
       size_t size = containers.list_size(target.object);
       const Within within(path_, Step{{}, size});
       void* element = containers.list_append(target.object);
+      Charge(containers.element_size);
       if (!Decode(cursor, item, Target{Kind::kRecord, target.record, {}, element}, nullptr)) {
         containers.list_resize(target.object, size);
       }

@@ -376,7 +376,7 @@ TEST(DecodeLimitsTest, AliasBombsAreRefused) {
 
 TEST(DecodeLimitsTest, AliasedTextIsBoundedByTheDocumentSize) {
   // A long text repeated by aliases: a few hundred repeats of 64 KiB are
-  // refused, a hundred decode. In a list, as map values, as map keys
+  // refused, ten decode. In a list, as map values, as map keys
   // (explicit: a simple key is at most 1024 characters long) and where a
   // number belongs (read, not kept, but read once per alias).
   const std::string text(64 << 10, 'x');
@@ -384,7 +384,7 @@ TEST(DecodeLimitsTest, AliasedTextIsBoundedByTheDocumentSize) {
     int aliases;
     bool refused;
   };
-  for (const Case& c : {Case{100, false}, Case{400, true}}) {
+  for (const Case& c : {Case{10, false}, Case{400, true}}) {
     std::string list = "org: &t " + text + "\nvirtualhosts: [{additionalGateways: [";
     std::string values = "org: &t " + text + "\nruntime: {envVars: {";
     std::string keys = "m: &m\n  ? " + text + "\n  : v\nvirtualhosts: [";
@@ -417,15 +417,53 @@ TEST(DecodeLimitsTest, AliasedTextIsBoundedByTheDocumentSize) {
   }
 }
 
+// Every value of these documents costs the record, the recorded anchors or
+// the error list far more than the few bytes it takes in the text.
+TEST(DecodeLimitsTest, MemoryStaysWithinAFewTimesTheDocumentSize) {
+  const auto repeat = [](std::string_view head, std::string_view part, std::string_view tail) {
+    std::string text(head);
+    while (text.size() < (size_t{2} << 20)) text += part;
+    return text + std::string(tail);
+  };
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {repeat("envs:\n", "- {}\n", ""), "yaml: document is too large to decode"},
+      {repeat("runtime: {envVars: {", "k: v, ", "}}\n"), "yaml: document is too large to decode"},
+      {repeat("x: &a [", "x, ", "x]\n"), "yaml: document is too large to decode"},
+      {repeat("envs: [", "x, ", "x]\n"), "yaml: document is too large to decode"},
+      {repeat("x: &x {name: a}\nenvs: [", "*x, ", "*x]\n"), "yaml: document contains excessive aliasing"},
+  };
+  for (const auto& c : cases) {
+    Result<Config> config = DecodeConfig(c.text);
+    ASSERT_FALSE(config.ok()) << c.text.substr(0, 40);
+    EXPECT_EQ(config.error().message(), c.error) << c.text.substr(0, 40);
+  }
+  // As large, with the values that an environment carries.
+  std::string environments = "envs:\n";
+  for (int i = 0; environments.size() < (size_t{2} << 20); ++i) {
+    const std::string n = std::to_string(i);
+    environments += "- name: env-" + n + "\n  serviceAccountPaths:\n    runtime: keys/env-" + n +
+                    "-runtime.json\n    synchronizer: keys/env-" + n + "-sync.json\n    ridu: keys/env-" + n +
+                    "-ridu.json\n  kmsEncryptionKey: a2V5LW51bWJlci0wMDAwMA==\n"
+                    "  kvmEncryptionKey: a2V5LW51bWJlci0wMDAwMQ==\n"
+                    "  cacheEncryptionKey: a2V5LW51bWJlci0wMDAwMg==\n";
+  }
+  Result<Config> config = DecodeConfig(environments);
+  ASSERT_TRUE(config.ok()) << config.error().message();
+  EXPECT_GT(config->Environments.size(), 5000u);
+}
+
 TEST(DecodeLimitsTest, LongAliasChainsStopAtTheDecodingDepth) {
   std::string text = "a0: &a0 {replicaCount: 1}\n";
-  for (int i = 1; i <= 5000; ++i) {
+  for (int i = 1; i <= 1500; ++i) {
     text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " {<<: *a" + std::to_string(i - 1) + "}\n";
   }
-  text += "logger: *a5000\n";
+  text += "logger: *a1500\n";
   std::string inline_merges = "logger: ";
-  for (int i = 0; i < 9000; ++i) inline_merges += "{<<: ";
-  inline_merges += "{}" + std::string(9000, '}');
+  for (int i = 0; i < 1500; ++i) inline_merges += "{<<: ";
+  inline_merges += "{}" + std::string(1500, '}');
   for (const std::string& input : {text, inline_merges}) {
     Result<Config> config = DecodeConfig(input);
     ASSERT_FALSE(config.ok());

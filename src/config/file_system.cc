@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace zorvan::config {
@@ -68,6 +70,54 @@ Result<std::string> ReadWholeFile(std::string_view path) {
     length += static_cast<size_t>(count);
     if (expected > 0 && static_cast<size_t>(count) < wanted) break;
   }
+  content.resize(length);
+  return content;
+}
+
+namespace {
+
+std::string SizeText(size_t bytes) {
+  if (bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (size_t{1} << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Result<std::string> ReadInputFile(std::string_view path, size_t max_bytes) {
+  const std::string name(path);
+  int fd;
+  do {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathError("open", path, errno);
+  FileDescriptor file(fd);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return PathError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("open " + name + ": not a regular file");
+  const auto tooLarge = [&] {
+    return Error("read " + name + ": file is larger than the limit of " + SizeText(max_bytes));
+  };
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) return tooLarge();
+
+  // One byte past the size seen, to notice a file that grew since.
+  std::string content(static_cast<size_t>(info.st_size) + 1, '\0');
+  size_t length = 0;
+  for (;;) {
+    if (length == content.size()) {
+      if (length > max_bytes) return tooLarge();
+      content.resize(std::min(content.size() * 2, max_bytes + 1));
+    }
+    const ssize_t count = ::read(fd, content.data() + length, content.size() - length);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return PathError("read", path, errno);
+    }
+    if (count == 0) break;
+    length += static_cast<size_t>(count);
+  }
+  if (length > max_bytes) return tooLarge();
   content.resize(length);
   return content;
 }

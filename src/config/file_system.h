@@ -3,6 +3,7 @@
 // Whole-file reads and status queries whose failures read as users know them:
 // "open overrides.yaml: no such file or directory".
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,17 @@ namespace zorvan::config {
 
 // The whole file; fails with "open PATH: REASON" or "read PATH: REASON".
 Result<std::string> ReadWholeFile(std::string_view path);
+
+// Input files: the overrides and defaults files, and every file a template
+// reads, may be at most this large; a service-account key at most kMaxKeyFileSize.
+inline constexpr size_t kMaxInputFileSize = size_t{64} << 20;
+inline constexpr size_t kMaxKeyFileSize = size_t{1} << 20;
+
+// The whole content of a regular file of at most `max_bytes`. The file is
+// opened without blocking, so a FIFO or a device fails at once with
+// "open PATH: not a regular file"; a larger file fails with
+// "read PATH: file is larger than the limit of 64 MiB".
+Result<std::string> ReadInputFile(std::string_view path, size_t max_bytes = kMaxInputFileSize);
 
 // Whether the path can be queried; fails with "stat PATH: REASON".
 Status CheckExists(std::string_view path);

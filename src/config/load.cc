@@ -13,14 +13,15 @@ namespace zorvan::config {
 Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext,
                             std::vector<UnknownKey>* unknown) {
   log::Logger("Parsing file: " + std::string(path));
-  Result<std::string> text = ReadWholeFile(path);
+  Result<std::string> text = ReadInputFile(path);
   if (!text.ok()) return text.error().Wrap("unable to read file: ");
   const size_t before = unknown != nullptr ? unknown->size() : 0;
   Result<Config> config = DecodeConfig(*text, unknown);
   if (unknown != nullptr) {
     for (size_t i = before; i < unknown->size(); ++i) (*unknown)[i].file = path;
   }
-  if (!config.ok()) return config.error().Wrap("unable to parse yaml data: ");
+  // The line numbers of the message are those of this file.
+  if (!config.ok()) return config.error().Wrap(std::string(path) + ": ").Wrap("unable to parse yaml data: ");
   if (config->K8sCluster.Name.empty()) config->K8sCluster.Name = currentContext();
   return config;
 }

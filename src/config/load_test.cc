@@ -1,12 +1,14 @@
 #include "config/load.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "config/file_system.h"
 #include "support/captured_stream.h"
 #include "support/scratch_directory.h"
 
@@ -130,12 +132,14 @@ TEST_F(LoadTest, FailuresCarryTheirContext) {
                 "unable to load default config values: unable to read file: open " + missing +
                     ": no such file or directory"},
            Case{bad_shape, good,
-                "unable to load default config values: unable to parse yaml data: " + kShape},
+                "unable to load default config values: unable to parse yaml data: " + bad_shape + ": " +
+                    kShape},
            Case{bad_syntax, good,
-                "unable to load default config values: unable to parse yaml data: " + kSyntax},
-           Case{good, bad_shape, "unable to parse yaml data: " + kShape},
-           Case{good, bad_syntax, "unable to parse yaml data: " + kSyntax},
-           Case{good, folder, "unable to read file: read " + folder + ": is a directory"},
+                "unable to load default config values: unable to parse yaml data: " + bad_syntax + ": " +
+                    kSyntax},
+           Case{good, bad_shape, "unable to parse yaml data: " + bad_shape + ": " + kShape},
+           Case{good, bad_syntax, "unable to parse yaml data: " + bad_syntax + ": " + kSyntax},
+           Case{good, folder, "unable to read file: open " + folder + ": not a regular file"},
        }) {
     Result<Config> config = Error("not loaded");
     Load(test.defaults, test.overrides, config);
@@ -183,6 +187,41 @@ TEST_F(LoadTest, UnreadableOverridesIsAReadError) {
   fs::permissions(overrides, fs::perms::none);
   EXPECT_EQ(LoadErrorWithoutPrivilege(defaults, overrides),
             "unable to read file: open " + overrides + ": permission denied");
+}
+
+TEST_F(LoadTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const std::string good = Write("good.yaml", "org: x\n");
+  const std::string fifo = PathOf("fifo.yaml");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero_link = PathOf("zero.yaml");
+  fs::create_symlink("/dev/zero", zero_link);
+  // Sparse: one byte over the limit costs no disk.
+  const std::string large = Write("large.yaml", "");
+  fs::resize_file(large, kMaxInputFileSize + 1);
+  const std::string at_limit = Write("limit.yaml", "");
+  fs::resize_file(at_limit, kMaxInputFileSize);
+
+  struct Case {
+    std::string defaults, overrides, message;
+  };
+  for (const Case& test : {
+           Case{good, fifo, "unable to read file: open " + fifo + ": not a regular file"},
+           Case{good, "/dev/zero", "unable to read file: open /dev/zero: not a regular file"},
+           Case{good, zero_link, "unable to read file: open " + zero_link + ": not a regular file"},
+           Case{fifo, good,
+                "unable to load default config values: unable to read file: open " + fifo +
+                    ": not a regular file"},
+           Case{good, large,
+                "unable to read file: read " + large + ": file is larger than the limit of 64 MiB"},
+           // Read in full: NUL bytes are no YAML.
+           Case{good, at_limit,
+                "unable to parse yaml data: " + at_limit + ": yaml: control characters are not allowed"},
+       }) {
+    Result<Config> config = Error("not loaded");
+    Load(test.defaults, test.overrides, config);
+    ASSERT_FALSE(config.ok()) << test.overrides;
+    EXPECT_EQ(config.error().message(), test.message);
+  }
 }
 
 TEST_F(LoadTest, EmptyOverridesGivesTheDefaults) {

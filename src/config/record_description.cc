@@ -161,6 +161,7 @@ constexpr RecordContainers ContainersOf() {
         *static_cast<std::optional<R>*>(to) = std::move(*static_cast<std::optional<R>*>(from));
       },
       [](void* optional) { static_cast<std::optional<R>*>(optional)->reset(); },
+      sizeof(R),
   };
 }
 

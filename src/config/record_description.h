@@ -86,6 +86,7 @@ struct RecordContainers {
   void* (*optional_emplace)(void* optional);  // makes it a present zero R
   void (*optional_take)(void* to, void* from);
   void (*optional_reset)(void* optional);
+  std::size_t element_size;  // sizeof(R)
 };
 
 struct RecordDescription {

@@ -38,7 +38,8 @@ size_t PropertiesLength(std::string_view source) {
 
 }  // namespace
 
-Stream::Stream(std::string_view text) : text_(text) {
+Stream::Stream(std::string_view text, size_t max_recorded_bytes)
+    : text_(text), max_recorded_bytes_(max_recorded_bytes) {
   std::memset(&event_, 0, sizeof(event_));
   if (text.starts_with("\xEF\xBB\xBF")) bytes_ = 3;  // marks count from past the BOM
   if (yaml_parser_initialize(&parser_) == 0) {
@@ -267,6 +268,11 @@ bool Stream::Next(Item& item) {
     bool record = !open_.empty() || ((record_next_ || !anchor.empty()) && item.type != ItemType::kEnd);
     record_next_ = false;
     if (record) {
+      if (recorded_bytes() > max_recorded_bytes_) {
+        error_ = "yaml: document is too large to decode";
+        done_ = true;
+        return false;
+      }
       item.index = Record(item);
       if (!anchor.empty()) anchors_[std::string(anchor)] = item.index;
     }

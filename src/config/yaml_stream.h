@@ -47,7 +47,9 @@ struct Item {
 
 class Stream {
  public:
-  explicit Stream(std::string_view text);
+  // Recording more than `max_recorded_bytes` fails the reading with
+  // "yaml: document is too large to decode".
+  explicit Stream(std::string_view text, size_t max_recorded_bytes = static_cast<size_t>(-1));
   ~Stream();
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -61,6 +63,8 @@ class Stream {
   const std::optional<std::string>& error() const { return error_; }
   // Collections started and not yet ended.
   int depth() const { return depth_; }
+  // Memory that the recorded nodes take.
+  size_t recorded_bytes() const { return record_.capacity() * sizeof(Recorded) + pool_.capacity(); }
 
   // Recorded nodes.
   Item At(size_t index) const;
@@ -118,6 +122,7 @@ class Stream {
   int depth_ = 0;
   std::optional<std::string> error_;
 
+  size_t max_recorded_bytes_;
   std::vector<Recorded> record_;
   std::string pool_;
   std::vector<size_t> open_;  // recorded collections not yet ended

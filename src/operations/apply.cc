@@ -23,9 +23,6 @@ constexpr OldResource kOldResources[] = {
 Status RemoveOldIstioResources(const Services& services, const std::string& namespaceName,
                                const std::string& dryRunMode) {
   ClusterClient& client = services.cluster;
-  auto orlan = client.OrlanInstalled();
-  if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
-  if (!*orlan) return Ok();
   services.writeStderr("cleansing older ZD's (v1alpha1) istio resources...\n");
   for (const auto& resource : kOldResources) {
     auto names = client.GetResourceNames(resource.resource, namespaceName, cluster::OperatorApiVersion(),
@@ -56,10 +53,21 @@ Status RemoveOldIstioResources(const Services& services, const std::string& name
 Status Apply(const ApplyOptions& options, const Services& services) {
   auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
-  auto rendered = RenderComponents(options, options.selection, options.dryRun, options.restore, services);
+  const bool cleanUp = !IsClientSideDryRun(options.dryRun);
+  bool meshInstalled = false;
+  // Asked before rendering, while the certificate keys are still being made.
+  const auto askMesh = [&]() -> Status {
+    if (!cleanUp) return Ok();
+    auto orlan = services.cluster.OrlanInstalled();
+    if (!orlan) return orlan.error().Wrap("error checking if Orlan installed, ");
+    meshInstalled = *orlan;
+    return Ok();
+  };
+  auto rendered =
+      RenderComponents(options, options.selection, options.dryRun, options.restore, services, askMesh);
   if (!rendered) return rendered.error();
   // The old resources go only once their replacements have been rendered.
-  if (!IsClientSideDryRun(options.dryRun)) {
+  if (meshInstalled) {
     Status removed = RemoveOldIstioResources(services, rendered->config.Namespace, *deletionDryRun);
     if (!removed) return removed;
   }

@@ -105,6 +105,8 @@ TEST_F(OperationsTest, ApplyStopsAtTheFirstFailure) {
       {"", "bogus", "", 0},
       {"ZorvanOperatorsInstalled", "", "boom", 2},
       {"CheckNamespace", "", "namespace not ready: boom", 5},
+      // Asked before rendering, as the keys are made meanwhile.
+      {"OrlanInstalled", "", "error checking if Orlan installed, boom", 6},
       {"Apply", "", "unable to exec kubectl: boom", 7},
   };
   for (const auto& c : cases) {

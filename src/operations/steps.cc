@@ -7,6 +7,7 @@
 #include "cluster/kubectl.h"
 #include "config/load.h"
 #include "log/logger.h"
+#include "render/key_prefetch.h"
 
 namespace zorvan::operations {
 
@@ -79,9 +80,12 @@ Status ValidateInit(ClusterClient& client) {
 
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
-                                            std::string_view dryRun, bool restore, const Services& services) {
+                                            std::string_view dryRun, bool restore, const Services& services,
+                                            const std::function<Status()>& beforeRendering) {
   Status settings = render::CheckSettingsGroup(selection.settings);
   if (!settings) return settings.error();
+  // The keys take longer than everything else up to the rendering.
+  const render::KeyPrefetch keys(render::ComponentCertificateCalls(selection, services.baseDirectory));
   Status prerequisites = ValidateInit(services.cluster);
   if (!prerequisites) return prerequisites.error();
   SwitchDebug(options.debug);
@@ -94,6 +98,10 @@ Result<RenderedComponents> RenderComponents(const LoadOptions& options,
 
   Status namespaceReady = services.cluster.CheckNamespace(cfg->Namespace);
   if (!namespaceReady) return namespaceReady.error().Wrap("namespace not ready: ");
+  if (beforeRendering) {
+    Status asked = beforeRendering();
+    if (!asked) return asked.error();
+  }
 
   auto stream =
       render::GetComponentsManifest(selection, *cfg, services.baseDirectory, services.cluster.connection());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,11 @@ struct RenderedComponents {
 
 // What apply and diff do before they hand the stream to kubectl: the
 // prerequisites, the overrides, the platform validation gate (as the dry run
-// decides), the restore switch, the namespace check and the rendering.
+// decides), the restore switch, the namespace check, then beforeRendering
+// when given, and the rendering.
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
-                                            std::string_view dryRun, bool restore, const Services& services);
+                                            std::string_view dryRun, bool restore, const Services& services,
+                                            const std::function<Status()>& beforeRendering = {});
 
 }  // namespace zorvan::operations

@@ -18,4 +18,8 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   return config::ReadWholeFile(path);
 }
 
+Result<std::string> ReadInputFile(const std::string& path) {
+  return config::ReadInputFile(path);
+}
+
 }  // namespace zorvan::render

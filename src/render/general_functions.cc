@@ -41,7 +41,7 @@ int64_t indexOf(std::string_view text, std::string_view needle) {
 }
 
 Result<std::string> loadFile(const std::string& path) {
-  Result<std::string> content = ReadWholeFile(path);
+  Result<std::string> content = ReadInputFile(path);
   if (!content) return Error("unable to load file '" + path + "': " + content.error().message());
   return content;
 }
@@ -51,7 +51,7 @@ Error MissingFilePathError(std::string_view name) {
 }
 
 Result<std::string> loadFileForSecret(const std::string& path) {
-  Result<std::string> content = ReadWholeFile(path);
+  Result<std::string> content = ReadInputFile(path);
   if (!content) return Error("unable to load file for secret: " + path);
   return text::Base64Encode(*content);
 }

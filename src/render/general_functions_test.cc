@@ -1,6 +1,9 @@
 #include "render/general_functions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/scratch_directory.h"
 
@@ -77,6 +80,13 @@ TEST(GeneralFunctionsTest, LoadFile) {
   ASSERT_TRUE(content.ok()) << content.error().message();
   EXPECT_EQ(*content, std::string("{\"a\":\n1}\0x", 10));
 
+  const std::string fifo = scratch.Join("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = scratch.Join("zero");
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string large = scratch.Write("large", "");
+  std::filesystem::resize_file(large, (size_t{64} << 20) + 1);  // sparse
+
   struct Case {
     std::string path, message;
   } failures[] = {
@@ -84,7 +94,12 @@ TEST(GeneralFunctionsTest, LoadFile) {
       {scratch.Join("missing"), "unable to load file '" + scratch.Join("missing") + "': open " +
                                     scratch.Join("missing") + ": no such file or directory"},
       {scratch.path(),
-       "unable to load file '" + scratch.path() + "': read " + scratch.path() + ": is a directory"},
+       "unable to load file '" + scratch.path() + "': open " + scratch.path() + ": not a regular file"},
+      // Neither blocks nor grows without end.
+      {fifo, "unable to load file '" + fifo + "': open " + fifo + ": not a regular file"},
+      {zero, "unable to load file '" + zero + "': open " + zero + ": not a regular file"},
+      {large,
+       "unable to load file '" + large + "': read " + large + ": file is larger than the limit of 64 MiB"},
   };
   for (const auto& c : failures) {
     Result<std::string> result = loadFile(c.path);

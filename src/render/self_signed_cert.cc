@@ -5,18 +5,17 @@
 
 #include "cloud/crypto_library.h"
 #include "gotext/utf8.h"
+#include "render/certificate_key.h"
 
 namespace zorvan::render {
 namespace {
 
-constexpr int kKeyBits = 2048;
 constexpr int kSerialBytes = 16;  // serial numbers below 2^128
 constexpr long kValiditySeconds = 87600L * 3600L;
 constexpr std::string_view kIssuerName = "zorvanmivra";
 
 using cloud::CryptoFree;
 using cloud::CryptoLibrary;
-using PKeyPtr = std::unique_ptr<EVP_PKEY, CryptoFree<EVP_PKEY, &CryptoLibrary::EVP_PKEY_free>>;
 using X509Ptr = std::unique_ptr<X509, CryptoFree<X509, &CryptoLibrary::X509_free>>;
 using NamePtr = std::unique_ptr<X509_NAME, CryptoFree<X509_NAME, &CryptoLibrary::X509_NAME_free>>;
 using BioPtr = std::unique_ptr<BIO, CryptoFree<BIO, &CryptoLibrary::BIO_free_all>>;
@@ -46,12 +45,6 @@ Result<BignumPtr> NewSerial(const CryptoLibrary& crypto) {
   BignumPtr serial(crypto.BN_bin2bn(bytes, sizeof bytes, nullptr));
   if (!serial) return OpenSSLError(crypto, "failed to generate cert serial number: ");
   return serial;
-}
-
-Result<PKeyPtr> NewKey(const CryptoLibrary& crypto) {
-  PKeyPtr key(crypto.EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{kKeyBits}));  // exponent 65537
-  if (!key) return OpenSSLError(crypto, "failed to generate cert private key: ");
-  return key;
 }
 
 // PrintableString's characters; other names are written as UTF8String.
@@ -186,7 +179,7 @@ Result<Material> NewMaterial(const CryptoLibrary& crypto) {
   Result<BignumPtr> serial = NewSerial(crypto);
   if (!serial) return serial.error();
   material.serial = std::move(*serial);
-  Result<PKeyPtr> key = NewKey(crypto);
+  Result<PKeyPtr> key = NewCertificateKey(crypto);
   if (!key) return key.error();
   material.key = std::move(*key);
   return material;

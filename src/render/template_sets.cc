@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "render/certificate_calls.h"
 #include "render/render_pipeline.h"
+#include "render/template_files.h"
 #include "text/quote.h"
 
 namespace zorvan::render {
@@ -104,19 +106,35 @@ Status CheckSettingsGroup(std::string_view settings) {
   return Error("invalid settings value " + text::Quote(settings) + ": must be " + accepted);
 }
 
+namespace {
+
+struct FileLists {
+  std::vector<std::string> include;
+  std::vector<std::string> exclude;
+};
+
+FileLists ComponentLists(const ComponentSelection& selection) {
+  if (!selection.settings.empty()) return {{selection.settings}, {}};
+  FileLists lists{{}, {"init", "peerauthentication"}};
+  if (selection.allEnvs || !selection.env.empty()) {
+    lists.include.emplace_back("zorvan-environments");
+  } else if (selection.org) {
+    lists.include.emplace_back("zorvan-organization");
+  }
+  if (selection.datastore) lists.include.emplace_back("zorvan-datastore");
+  if (selection.telemetry) lists.include.emplace_back("zorvan-telemetries");
+  if (selection.redis) lists.include.emplace_back("zorvan-redis");
+  return lists;
+}
+
+}  // namespace
+
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
                                                     config::Config& config, std::string_view base_directory,
                                                     const cluster::Connection& connection) {
-  if (!selection.settings.empty()) {
-    return BuildSetManifest(kComponentsDirectory, {selection.settings}, {}, config, base_directory,
-                            connection);
-  }
+  const FileLists lists = ComponentLists(selection);
   const std::string_view env_name = selection.env;
-  std::vector<std::string> include;
-  if (selection.allEnvs) {
-    include.emplace_back("zorvan-environments");
-  } else if (!env_name.empty()) {
-    include.emplace_back("zorvan-environments");
+  if (selection.settings.empty() && !selection.allEnvs && !env_name.empty()) {
     auto& environments = config.Environments;
     auto found =
         std::find_if(environments.begin(), environments.end(),
@@ -125,14 +143,18 @@ Result<text_template::Output> GetComponentsManifest(const ComponentSelection& se
     config::Environment chosen = std::move(*found);
     environments.clear();
     environments.push_back(std::move(chosen));
-  } else if (selection.org) {
-    include.emplace_back("zorvan-organization");
   }
-  if (selection.datastore) include.emplace_back("zorvan-datastore");
-  if (selection.telemetry) include.emplace_back("zorvan-telemetries");
-  if (selection.redis) include.emplace_back("zorvan-redis");
-  return BuildSetManifest(kComponentsDirectory, include, {"init", "peerauthentication"}, config,
-                          base_directory, connection);
+  return BuildSetManifest(kComponentsDirectory, lists.include, lists.exclude, config, base_directory,
+                          connection);
+}
+
+size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory) {
+  Result<std::vector<std::string>> paths = getTemplateFiles(kComponentsDirectory, base_directory);
+  if (!paths) return 0;
+  const FileLists lists = ComponentLists(selection);
+  std::erase_if(*paths,
+                [&](const std::string& path) { return !shouldRender(path, lists.include, lists.exclude); });
+  return CountCertificateCalls(*paths, base_directory);
 }
 
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,

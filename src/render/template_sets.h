@@ -72,6 +72,10 @@ Result<text_template::Output> GetComponentsManifest(const ComponentSelection& se
                                                     std::string_view base_directory = {},
                                                     const cluster::Connection& connection = {});
 
+// How many certificate function calls the chosen components' templates are
+// seen to make, before rendering them (see CountCertificateCalls).
+size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory = {});
+
 std::string JoinManifestStreams(std::string first, std::string_view second);
 
 }  // namespace zorvan::render

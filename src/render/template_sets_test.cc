@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/scratch_directory.h"
 
@@ -80,6 +81,23 @@ TEST_F(ComponentsTest, EnvironmentNarrowingStaysInTheRecord) {
   EXPECT_EQ(StreamOrError(GetComponentsYaml(OnlyEnvironment("Test"), unknown, scratch_.path())),
             "error: Test env is not part of the setup");
   EXPECT_EQ(unknown.Environments.size(), 2u);
+}
+
+TEST_F(ComponentsTest, CertificateCallsOfTheChosenTemplatesAreCounted) {
+  scratch_.Write("templates/zorvan-redis.yaml", "{{ $t := generateSelfSignedCert }}{{ $t.Key }}");
+  scratch_.Write("templates/zorvan-datastore.yaml",
+                 "{{ if .Org }}{{ (generateSelfSignedCAAndCert \"a\").Key }}{{ else }}"
+                 "{{ (generateSelfSignedCAAndCert \"b\").Key }}{{ end }}");
+  // A FIFO among the templates is not waited on.
+  ASSERT_EQ(::mkfifo((scratch_.path() + "/templates/zorvan-redis-fifo.yaml").c_str(), 0600), 0);
+  ComponentSelection redis;
+  redis.redis = true;
+  ComponentSelection datastore;
+  datastore.datastore = true;
+  EXPECT_EQ(ComponentCertificateCalls(redis, scratch_.path()), 1U);
+  EXPECT_EQ(ComponentCertificateCalls(datastore, scratch_.path()), 2U);
+  EXPECT_EQ(ComponentCertificateCalls(ComponentSelection{}, scratch_.path()), 3U);
+  EXPECT_EQ(ComponentCertificateCalls(OnlyEnvironment("dev"), scratch_.path()), 0U);
 }
 
 TEST(TemplateSetsTest, DirectoriesAndLists) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,38 @@ TEST_F(RenderingTest, MatchesTheReviewedSnapshot) {
                        "the snapshot.";
     }
   }
+}
+
+// The "tls.key" values of a command's streams that no bundle file holds: the
+// keys made while rendering.
+std::vector<std::string> KeysMadeByRendering(const Rendered& command, const KnownFiles& known) {
+  constexpr std::string_view kKeyField = "tls.key: ";
+  std::vector<std::string> keys;
+  for (const demo::JournalEntry& entry : command.streams) {
+    const std::string_view text = entry.stream;
+    for (size_t at = text.find(kKeyField); at != std::string_view::npos; at = text.find(kKeyField, at + 1)) {
+      const size_t start = at + kKeyField.size();
+      const std::string value(text.substr(start, text.find('\n', start) - start));
+      if (!known.contains(value)) keys.emplace_back(value);
+    }
+  }
+  return keys;
+}
+
+TEST_F(RenderingTest, EveryApplyMakesItsOwnKeys) {
+  // Two applies of the example: each sends the keys of its two certificate
+  // calls (Redis, the datastore), and no key comes twice.
+  const KnownFiles known = LoadKnownFiles(BUNDLE_DIR);
+  std::vector<std::string> keys;
+  for (const Rendered& command : *rendered_) {
+    if (command.command != "zorvanctl apply") continue;
+    const std::vector<std::string> made = KeysMadeByRendering(command, known);
+    EXPECT_EQ(made.size(), 2U) << command.command;
+    keys.insert(keys.end(), made.begin(), made.end());
+  }
+  ASSERT_EQ(keys.size(), 4U);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "a key came twice";
 }
 
 TEST_F(RenderingTest, EveryStreamHoldsOnlyKubernetesObjects) {

@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "scenario.h"
 #include "small_bundle.h"
 #include "support/cloud/platform_fixture.h"
@@ -48,12 +52,12 @@ class PlatformCommandsTest : public PlatformTest {
 
   // zorvanctl pointed at this test's platform; no run may show a token or
   // an assertion.
-  ProgramRun Run(const std::vector<std::string>& words) {
-    ProgramRun run =
-        scenario_.RunProgram(ZORVANCTL_TEST_PLATFORM_PATH, words,
-                             {"ZORVAN_TEST_PLATFORM_HOST=" + server_.Host(),
-                              "ZORVAN_TEST_PLATFORM_CA_FILE=" + server_.Options().Transport.caFile,
-                              std::string("ZORVAN_TEST_PLATFORM_SCOPE=") + TestPlatformServer::kScope});
+  ProgramRun Run(const std::vector<std::string>& words, std::vector<std::string> environment = {}) {
+    environment.insert(environment.end(),
+                       {"ZORVAN_TEST_PLATFORM_HOST=" + server_.Host(),
+                        "ZORVAN_TEST_PLATFORM_CA_FILE=" + server_.Options().Transport.caFile,
+                        std::string("ZORVAN_TEST_PLATFORM_SCOPE=") + TestPlatformServer::kScope});
+    ProgramRun run = scenario_.RunProgram(ZORVANCTL_TEST_PLATFORM_PATH, words, environment);
     for (const std::string& secret : server_.IssuedSecrets()) {
       EXPECT_THAT(run.out + run.err, Not(HasSubstr(secret)));
     }
@@ -79,6 +83,34 @@ TEST_F(PlatformCommandsTest, ApplyChecksTheOrganizationBeforeSending) {
   EXPECT_EQ(server_.TokenRequestCount(), 1u);
   EXPECT_THAT(scenario_.Inputs(), ElementsAre("\n---\nkind: ZorvanEnvironment\nname: test\n"));
   ExpectNoProblems();
+}
+
+TEST_F(PlatformCommandsTest, TLSSessionSecretsAreNeverLogged) {
+  server_.Answer("GET", kOrgPath, {Reply(200, kActiveOrg)});
+  const std::string keyLog = scenario_.workDir() + "/tls-keys.log";
+  const ProgramRun run = Run({"apply", "--env", "test"}, {"SSLKEYLOGFILE=" + keyLog});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(keyLog));
+}
+
+TEST_F(PlatformCommandsTest, PlatformChecksShareOneDeadline) {
+  // A token endpoint that does not answer in time.
+  server_.Answer("POST", "/token", {[](const cloud::test_support::RecordedRequest&) {
+                   std::this_thread::sleep_for(std::chrono::seconds(5));
+                   return cloud::test_support::CannedResponse{500, "late"};
+                 }});
+  // Timed without Run, whose look at the server waits for the answer.
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run =
+      scenario_.RunProgram(ZORVANCTL_TEST_PLATFORM_PATH, {"apply", "--env", "test"},
+                           {"ZORVAN_TEST_PLATFORM_HOST=" + server_.Host(),
+                            "ZORVAN_TEST_PLATFORM_CA_FILE=" + server_.Options().Transport.caFile,
+                            std::string("ZORVAN_TEST_PLATFORM_SCOPE=") + TestPlatformServer::kScope,
+                            "ZORVAN_TEST_PLATFORM_LIMIT_MS=500"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("platform checks did not finish within 500ms"));
+  EXPECT_TRUE(scenario_.Inputs().empty());
 }
 
 // Every answer that fails the validation stops apply before anything is

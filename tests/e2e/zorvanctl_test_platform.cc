@@ -2,11 +2,14 @@
 // platform: when ZORVAN_TEST_PLATFORM_HOST ("127.0.0.1:PORT") and
 // ZORVAN_TEST_PLATFORM_CA_FILE are set, every API host and the token
 // endpoint are the stand-in's and its test CA is the one trusted. Peer and
-// host name verification stay on. Built only with the tests.
+// host name verification stay on. ZORVAN_TEST_PLATFORM_LIMIT_MS shortens the
+// deadline of the platform checks. Built only with the tests.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "cloud/client_options.h"
+#include "cloud/http_transport.h"
 #include "cmd/commands.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +25,7 @@ int main(int argc, char** argv) {
     options.Transport.caFile = caFile;
     zorvan::cloud::ReplaceDefaultClientOptions(std::move(options));
   }
+  if (const char* limit = std::getenv("ZORVAN_TEST_PLATFORM_LIMIT_MS"); limit != nullptr)
+    zorvan::cloud::LimitPlatformChecks(std::chrono::milliseconds(std::atol(limit)));
   return zorvan::cmd::Execute(argc, argv);
 }

@@ -16,12 +16,6 @@ void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-PKey GenerateECKey() {
-  PKey key(EVP_EC_gen("P-256"));
-  Check(key != nullptr, "EC key generation");
-  return key;
-}
-
 void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX context;
   X509V3_set_ctx_nodb(&context);
@@ -67,6 +61,12 @@ std::string ReadBIO(BIO* bio) {
 }
 
 }  // namespace
+
+PKey GenerateECKey() {
+  PKey key(EVP_EC_gen("P-256"));
+  Check(key != nullptr, "EC key generation");
+  return key;
+}
 
 PKey GenerateRSAKey() {
   PKey key(EVP_RSA_gen(2048));

@@ -20,6 +20,8 @@ using Certificate = std::unique_ptr<X509, X509Deleter>;
 
 // A fresh RSA 2048 key pair.
 PKey GenerateRSAKey();
+// A fresh P-256 key pair.
+PKey GenerateECKey();
 std::string PrivateKeyPEM(EVP_PKEY* key);
 
 struct TLSIdentity {

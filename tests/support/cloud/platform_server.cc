@@ -100,6 +100,7 @@ TestPlatformServer::TestPlatformServer(const TLSIdentity& tls, Account account)
     const CannedResponse answer = Handle(recorded);
     response.status = answer.status;
     response.set_content(answer.body, answer.contentType.c_str());
+    if (!answer.location.empty()) response.set_header("Location", answer.location);
   };
   server_->Get(".*", handler);
   server_->Post(".*", handler);

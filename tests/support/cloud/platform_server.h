@@ -33,6 +33,7 @@ struct CannedResponse {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  std::string location = {};  // a Location header, when not empty
 };
 
 using Responder = std::function<CannedResponse(const RecordedRequest&)>;
