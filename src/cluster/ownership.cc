@@ -46,11 +46,11 @@ Result<std::vector<LiveObject>> KubectlGetObjects(const Connection& connection,
                                                   const std::vector<ObjectRef>& refs) {
   std::vector<LiveObject> found;
   if (refs.empty()) return found;
-  std::vector<std::string> argv = ClientCommand(connection, "kubectl");
+  std::vector<std::string> argv = QueryCommand(connection);
   argv.emplace_back("get");
   argv = WithObjects(std::move(argv), refs);
   argv.insert(argv.end(), {"--ignore-not-found", "-o", "json"});
-  const CapturedRun run = RunCapturing(argv);
+  const CapturedRun run = RunCapturing(argv, QueryLimit(connection));
   if (run.outcome) {
     return QueryFailure(*run.outcome, run.err).Wrap("error executing 'kubectl get' command: ");
   }
