@@ -27,11 +27,11 @@ Result<Config> loadYamlFile(std::string_view path, const CurrentContext& current
 }
 
 Result<std::vector<UnknownKey>> FindUnknownKeys(std::string_view path) {
-  Result<std::string> text = ReadWholeFile(path);
+  Result<std::string> text = ReadInputFile(path);
   if (!text.ok()) return text.error().Wrap("unable to read file: ");
   std::vector<UnknownKey> unknown;
   if (Result<Config> config = DecodeConfig(*text, &unknown); !config.ok())
-    return config.error().Wrap("unable to parse yaml data: ");
+    return config.error().Wrap(std::string(path) + ": ").Wrap("unable to parse yaml data: ");
   for (UnknownKey& key : unknown) key.file = path;
   return unknown;
 }

@@ -70,7 +70,7 @@ void AddDecodeFindings(const std::string& file, std::string_view text, std::stri
 // Reads and decodes one file, noting what is wrong with it; the record is
 // usable when no value was of the wrong type.
 Result<bool> DecodeFile(const std::string& path, config::Config& record, std::vector<Finding>& findings) {
-  Result<std::string> text = config::ReadWholeFile(path);
+  Result<std::string> text = config::ReadInputFile(path);
   if (!text) return text.error().Wrap("unable to read file: ");
   std::vector<config::UnknownKey> unknown;
   Result<config::Config> decoded = config::DecodeConfig(*text, &unknown);

@@ -3,6 +3,7 @@
 // error before any kubectl call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "scenario.h"
 #include "small_bundle.h"
@@ -61,6 +62,22 @@ TEST_F(UnknownKeysTest, StrictRefusesThemBeforeAnyCall) {
   const ProgramRun clean = scenario_.Run({"template", "apply", "--strict"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.err, kParsing);
+}
+
+// The early reading of --strict and validate follows the loader's rules: a
+// device or a FIFO fails at once instead of being read for ever (--strict
+// leaves the failure to the command's own loading, in its usual place).
+TEST_F(UnknownKeysTest, EarlyReadsRefuseWhatIsNoRegularFile) {
+  const std::string fifo = scenario_.workDir() + "/overrides.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    const ProgramRun strict = scenario_.Run({"--strict", "check-ready", "-f", path});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_THAT(strict.err, testing::HasSubstr("open " + path + ": not a regular file\n"));
+    const ProgramRun validate = scenario_.Run({"validate", "-f", path});
+    EXPECT_EQ(validate.status, 2);
+    EXPECT_THAT(validate.err, testing::HasSubstr("open " + path + ": not a regular file"));
+  }
 }
 
 }  // namespace
