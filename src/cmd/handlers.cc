@@ -139,8 +139,7 @@ Status runTemplateDiagnostic(const BoundFlags& flags) {
 }
 
 Status RunSchema(Command&, const std::vector<std::string>&) {
-  if (!log::WriteStdout(config::OverridesJsonSchema())) return Error("unable to print the schema");
-  return Ok();
+  return log::PrintStdout(config::OverridesJsonSchema());
 }
 
 Status runValidate(const BoundFlags& flags) {

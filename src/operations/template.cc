@@ -19,8 +19,9 @@ Status Template(const TemplateOptions& options, const Services& services,
     return render::WriteManifestDirectory(options.outputDirectory, sent, options.force);
   }
   for (const render::SentStream& stream : sent) {
-    if (!log::WriteStdout(stream.stream) || !log::WriteStdout("\n"))
-      return Error("unable to print yaml config");
+    const std::string_view pieces[] = {stream.stream, "\n"};
+    if (Status printed = log::PrintStdout(pieces); !printed)
+      return printed.error().Wrap("unable to print yaml config: ");
   }
   return Ok();
 }

@@ -188,7 +188,7 @@ Status Validate(const ValidateOptions& options, const Services& services) {
              finding.message + "\n";
     }
   }
-  if (!log::WriteStdout(out)) return Error("unable to print the findings");
+  if (Status printed = log::PrintStdout(out); !printed) return printed;
   if (!found->empty()) return Error::Silent(kFindingsFound);
   return Ok();
 }

@@ -24,6 +24,9 @@ TEST(OutputTest, AFullDiskFailsTheCommand) {
       {{"diff", "--help"}, "Error: " + kFull, 2},
       {{"apply", "--print-yaml"}, "Error: unable to exec kubectl: unable to print yaml config: " + kFull},
       {{"diff", "--org"}, "Error: unable to exec kubectl: error passing on kubectl diff output: " + kFull, 2},
+      {{"schema"}, "Error: " + kFull},
+      {{"validate", "-o", "json"}, "Error: " + kFull, 2},
+      {{"template", "apply", "--org"}, "Error: unable to print yaml config: " + kFull},
   };
   for (const auto& c : cases) {
     const std::string shown = testing::PrintToString(c.words);
