@@ -16,8 +16,6 @@ constexpr std::string_view kGrantType = "urn:ietf:params:oauth:grant-type:jwt-be
 constexpr std::chrono::seconds kExpiryMargin{10};
 // Allowance for a workstation clock that runs ahead of the token endpoint's.
 constexpr int64_t kClockSkewSeconds = 10;
-// Token endpoint answers larger than this are cut.
-constexpr size_t kMaxTokenResponseBytes = size_t{1} << 20;
 // Longer lifetimes are read as this one, so that the expiry stays on the clock.
 constexpr int64_t kMaxLifetimeSeconds = INT32_MAX;
 

@@ -444,11 +444,18 @@ TEST(DecodeLimitsTest, MemoryStaysWithinAFewTimesTheDocumentSize) {
   std::string environments = "envs:\n";
   for (int i = 0; environments.size() < (size_t{2} << 20); ++i) {
     const std::string n = std::to_string(i);
-    environments += "- name: env-" + n + "\n  serviceAccountPaths:\n    runtime: keys/env-" + n +
-                    "-runtime.json\n    synchronizer: keys/env-" + n + "-sync.json\n    ridu: keys/env-" + n +
-                    "-ridu.json\n  kmsEncryptionKey: a2V5LW51bWJlci0wMDAwMA==\n"
-                    "  kvmEncryptionKey: a2V5LW51bWJlci0wMDAwMQ==\n"
-                    "  cacheEncryptionKey: a2V5LW51bWJlci0wMDAwMg==\n";
+    environments.append("- name: env-")
+        .append(n)
+        .append("\n  serviceAccountPaths:\n    runtime: keys/env-")
+        .append(n)
+        .append("-runtime.json\n    synchronizer: keys/env-")
+        .append(n)
+        .append("-sync.json\n    ridu: keys/env-")
+        .append(n)
+        .append(
+            "-ridu.json\n  kmsEncryptionKey: a2V5LW51bWJlci0wMDAwMA==\n"
+            "  kvmEncryptionKey: a2V5LW51bWJlci0wMDAwMQ==\n"
+            "  cacheEncryptionKey: a2V5LW51bWJlci0wMDAwMg==\n");
   }
   Result<Config> config = DecodeConfig(environments);
   ASSERT_TRUE(config.ok()) << config.error().message();

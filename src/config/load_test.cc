@@ -127,20 +127,19 @@ TEST_F(LoadTest, FailuresCarryTheirContext) {
   struct Case {
     std::string defaults, overrides, message;
   };
-  for (const Case& test : {
-           Case{missing, good,
-                "unable to load default config values: unable to read file: open " + missing +
-                    ": no such file or directory"},
-           Case{bad_shape, good,
-                "unable to load default config values: unable to parse yaml data: " + bad_shape + ": " +
-                    kShape},
-           Case{bad_syntax, good,
-                "unable to load default config values: unable to parse yaml data: " + bad_syntax + ": " +
-                    kSyntax},
-           Case{good, bad_shape, "unable to parse yaml data: " + bad_shape + ": " + kShape},
-           Case{good, bad_syntax, "unable to parse yaml data: " + bad_syntax + ": " + kSyntax},
-           Case{good, folder, "unable to read file: open " + folder + ": not a regular file"},
-       }) {
+  const Case cases[] = {
+      Case{missing, good,
+           "unable to load default config values: unable to read file: open " + missing +
+               ": no such file or directory"},
+      Case{bad_shape, good,
+           "unable to load default config values: unable to parse yaml data: " + bad_shape + ": " + kShape},
+      Case{bad_syntax, good,
+           "unable to load default config values: unable to parse yaml data: " + bad_syntax + ": " + kSyntax},
+      Case{good, bad_shape, "unable to parse yaml data: " + bad_shape + ": " + kShape},
+      Case{good, bad_syntax, "unable to parse yaml data: " + bad_syntax + ": " + kSyntax},
+      Case{good, folder, "unable to read file: open " + folder + ": not a regular file"},
+  };
+  for (const Case& test : cases) {
     Result<Config> config = Error("not loaded");
     Load(test.defaults, test.overrides, config);
     ASSERT_FALSE(config.ok()) << test.defaults << " " << test.overrides;

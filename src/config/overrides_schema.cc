@@ -151,7 +151,8 @@ std::string OverridesJsonSchema() {
     }
   };
   reach(top);
-  for (size_t next = 0; next < pending.size(); ++next) {
+  // reach() appends to pending while it is walked, so no iterator would last.
+  for (size_t next = 0; next < pending.size(); ++next) {  // NOLINT(modernize-loop-convert)
     definitions[std::string(pending[next]->name)] = RecordSchema(*pending[next], /*top=*/false);
     reach(*pending[next]);
   }

@@ -20,6 +20,7 @@ TEST_P(UnknownKeysTest, NamesPlaceKeyAndNearestKey) {
   Result<Config> config = DecodeConfig(GetParam().yaml, &unknown);
   ASSERT_TRUE(config.ok()) << config.error().message();
   std::vector<std::string> found;
+  found.reserve(unknown.size());
   for (const UnknownKey& key : unknown) {
     found.push_back(std::to_string(key.line) + ":" + std::to_string(key.column) + ": " + key.Message());
   }

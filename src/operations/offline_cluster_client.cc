@@ -41,6 +41,7 @@ Status OfflineClusterClient::OCExec(const std::vector<std::string>& args, std::s
 Result<std::vector<cluster::LiveObject>> OfflineClusterClient::GetObjects(
     const std::vector<cluster::ObjectRef>& refs) {
   std::vector<cluster::LiveObject> live;
+  live.reserve(refs.size());
   for (const cluster::ObjectRef& ref : refs) live.push_back({ref, /*createdByZorvanctl=*/true});
   return live;
 }

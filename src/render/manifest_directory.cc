@@ -109,7 +109,7 @@ class Created {
   ~Created() {
     if (kept_) return;
     std::error_code ignored;
-    for (auto path = paths_.rbegin(); path != paths_.rend(); ++path) fs::remove(*path, ignored);
+    for (size_t i = paths_.size(); i-- > 0;) fs::remove(paths_[i], ignored);
   }
   Created() = default;
   Created(const Created&) = delete;
@@ -160,8 +160,8 @@ Status PrepareDirectory(const fs::path& directory, bool force, Created& created)
          parent = parent.parent_path()) {
       missing.push_back(parent);
     }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-      if (Status made = MakeFolder(*folder, created); !made) return made;
+    for (size_t i = missing.size(); i-- > 0;) {
+      if (Status made = MakeFolder(missing[i], created); !made) return made;
     }
     return Ok();
   }
