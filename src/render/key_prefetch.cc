@@ -28,9 +28,18 @@ struct KeyPrefetch::State {
   std::vector<Slot> slots;
   size_t next_to_start = 0;
   size_t next_to_take = 0;
+  // Workers that may still run inside the library: the prefetch ends only
+  // once each has returned or parked, so none is busy while the process
+  // tears the library down at exit.
+  size_t active = 0;
+  std::condition_variable settled;
   std::atomic<bool> stopping{false};
 
   void Work();
+  // Whether the key of the slot is no longer wanted: the prefetch has ended
+  // before a call took it.
+  bool Abandoned(size_t slot);
+  void Leave(std::unique_lock<std::mutex>& lock);
   // Waits until a call takes the slot's key; parks for good when the
   // prefetch ends first.
   void AwaitTaker(size_t slot);
@@ -63,15 +72,12 @@ struct Progress {
 
 // Called by the library as a key made ahead takes shape. Once both primes
 // are found only cheap arithmetic is left: there the key waits for a call to
-// take it, so that none is finished for nothing; once the prefetch has
-// ended, the worker stops at the next call.
+// take it, so that none is finished for nothing. A key abandoned before then
+// is given up: the library stops when told to while it searches for primes.
 int OnProgress(EVP_PKEY_CTX* context) {
   const cloud::CryptoLibrary& crypto = **cloud::LoadCryptoLibrary();
   auto* progress = static_cast<Progress*>(crypto.EVP_PKEY_CTX_get_app_data(context));
-  if (progress->state->stopping) {
-    std::unique_lock lock(progress->state->mutex);
-    progress->state->Park(lock);
-  }
+  if (progress->state->stopping && progress->state->Abandoned(progress->slot)) return 0;
   if (crypto.EVP_PKEY_CTX_get_keygen_info(context, 0) == kPrimeFound && ++progress->primes_found == kPrimes)
     progress->state->AwaitTaker(progress->slot);
   return 1;
@@ -102,14 +108,15 @@ void KeyPrefetch::State::Work() {
   for (;;) {
     size_t slot = 0;
     {
-      const std::lock_guard lock(mutex);
-      if (stopping || next_to_start == slots.size()) return;
+      std::unique_lock lock(mutex);
+      if (stopping || next_to_start == slots.size()) return Leave(lock);
       slot = next_to_start++;
     }
     Progress progress{this, slot};
     Result<PKeyPtr> key = crypto ? MakeKey(**crypto, &progress) : Result<PKeyPtr>(crypto.error());
     {
-      const std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      if (!slots[slot].taken && stopping) return Leave(lock);
       slots[slot].key = std::move(key);
       slots[slot].done = true;
     }
@@ -123,7 +130,20 @@ void KeyPrefetch::State::AwaitTaker(size_t slot) {
   if (!slots[slot].taken) Park(lock);
 }
 
+bool KeyPrefetch::State::Abandoned(size_t slot) {
+  const std::lock_guard lock(mutex);
+  return !slots[slot].taken;
+}
+
+void KeyPrefetch::State::Leave(std::unique_lock<std::mutex>& lock) {
+  --active;
+  lock.unlock();
+  settled.notify_all();
+}
+
 void KeyPrefetch::State::Park(std::unique_lock<std::mutex>& lock) {
+  --active;
+  settled.notify_all();
   for (;;) changed.wait(lock);
 }
 
@@ -150,11 +170,16 @@ KeyPrefetch::KeyPrefetch(size_t expected) : state_(std::make_shared<State>()) {
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   size_t started = 0;
-  try {
-    // Each worker keeps the state alive as long as it runs, parked or not.
-    for (; started < workers; ++started) std::thread([state = state_] { state->Work(); }).detach();
-  } catch (const std::system_error&) {
-    // Fewer workers, or none: the calls make the keys left themselves.
+  {
+    // The workers count themselves out under the lock only once all are in.
+    const std::lock_guard lock(state_->mutex);
+    try {
+      // Each worker keeps the state alive as long as it runs, parked or not.
+      for (; started < workers; ++started) std::thread([state = state_] { state->Work(); }).detach();
+    } catch (const std::system_error&) {
+      // Fewer workers, or none: the calls make the keys left themselves.
+    }
+    state_->active = started;
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (started > 0) running.store(state_.get());
@@ -162,11 +187,10 @@ KeyPrefetch::KeyPrefetch(size_t expected) : state_(std::make_shared<State>()) {
 
 KeyPrefetch::~KeyPrefetch() {
   if (running.load() == state_.get()) running.store(nullptr);
-  {
-    const std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-  }
+  std::unique_lock lock(state_->mutex);
+  state_->stopping = true;
   state_->changed.notify_all();
+  state_->settled.wait(lock, [&] { return state_->active == 0; });
 }
 
 Result<PKeyPtr> NewCertificateKey(const cloud::CryptoLibrary& crypto) {
