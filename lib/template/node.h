@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "value.h"
@@ -225,7 +226,9 @@ struct Tree {
 // All templates parsed from one text, and the storage of their nodes.
 struct TemplateSet {
   std::string name;  // the main template's name, also the name in locations
-  std::string text;
+  std::string_view text;
+  std::string owned_text;                  // the text, when the set holds it
+  std::shared_ptr<const void> text_owner;  // or what keeps it in place
   std::map<std::string, Tree, std::less<>> trees;
   std::vector<std::unique_ptr<Node>> arena;
 

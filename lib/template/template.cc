@@ -10,13 +10,27 @@ Result<Template> Template::Parse(std::string name, std::string_view text, const 
   return ParseOwned(std::move(name), std::string(text), funcs);
 }
 
-Result<Template> Template::ParseOwned(std::string name, std::string text, const FuncMap& funcs) {
-  auto set = std::make_shared<TemplateSet>();
-  set->name = std::move(name);
-  set->text = std::move(text);
+Result<Template> Template::ParseSet(std::shared_ptr<TemplateSet> set, const FuncMap& funcs) {
   Status parsed = ParseTemplate(*set, funcs);
   if (!parsed.ok()) return parsed.error();
   return Template(std::move(set));
+}
+
+Result<Template> Template::ParseOwned(std::string name, std::string text, const FuncMap& funcs) {
+  auto set = std::make_shared<TemplateSet>();
+  set->name = std::move(name);
+  set->owned_text = std::move(text);
+  set->text = set->owned_text;
+  return ParseSet(std::move(set), funcs);
+}
+
+Result<Template> Template::ParseShared(std::string name, std::string_view text,
+                                       std::shared_ptr<const void> owner, const FuncMap& funcs) {
+  auto set = std::make_shared<TemplateSet>();
+  set->name = std::move(name);
+  set->text = text;
+  set->text_owner = std::move(owner);
+  return ParseSet(std::move(set), funcs);
 }
 
 Status Template::Execute(Output& out, const Value& data) const {

@@ -32,6 +32,10 @@ class Template {
   static Result<Template> Parse(std::string name, std::string_view text, const FuncMap& funcs);
   // Takes the text over instead of copying it.
   static Result<Template> ParseOwned(std::string name, std::string text, const FuncMap& funcs);
+  // Neither copies nor moves the text: it must stay unchanged while owner
+  // lives; the template and every output that refers to it keep owner.
+  static Result<Template> ParseShared(std::string name, std::string_view text,
+                                      std::shared_ptr<const void> owner, const FuncMap& funcs);
 
   Status Execute(std::string& out, const Value& data) const;
   // The same into chunks that may refer to the template's text (kept alive
@@ -41,6 +45,7 @@ class Template {
   const std::string& name() const;
 
  private:
+  static Result<Template> ParseSet(std::shared_ptr<TemplateSet> set, const FuncMap& funcs);
   explicit Template(std::shared_ptr<TemplateSet> set) : set_(std::move(set)) {}
   std::shared_ptr<TemplateSet> set_;
 };

@@ -1,12 +1,14 @@
 #include "config/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace zorvan::config {
@@ -120,6 +122,82 @@ Result<std::string> ReadInputFile(std::string_view path, size_t max_bytes) {
   if (length > max_bytes) return tooLarge();
   content.resize(length);
   return content;
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Memory for `capacity` bytes, left as the allocator gives it: pages are
+// touched first by the read that fills them.
+char* AllocateUnfilled(size_t capacity) {
+  if (capacity < kHugePage) return static_cast<char*>(std::malloc(capacity));
+  capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, capacity);
+  // Fewer page faults where the kernel has huge pages; nothing lost where not.
+  if (memory != nullptr) ::madvise(memory, capacity, MADV_HUGEPAGE);
+  return static_cast<char*>(memory);
+}
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+Error ChangedWhileRead(std::string_view path) {
+  return Error("read " + std::string(path) + ": file changed while being read");
+}
+
+}  // namespace
+
+Result<FileText> ReadOpenFile(int fd, const struct stat& before, std::string_view path) {
+  // One byte past the size seen tells a file that grew; a file of size 0
+  // (as /proc reports) is read to its end.
+  const size_t expected = static_cast<size_t>(before.st_size);
+  size_t capacity = expected + 1;
+  std::unique_ptr<char, decltype(&std::free)> buffer(AllocateUnfilled(capacity), &std::free);
+  if (buffer == nullptr) return PathError("read", path, ENOMEM);
+  size_t length = 0;
+  for (;;) {
+    if (length == capacity) {
+      if (expected > 0) return ChangedWhileRead(path);
+      char* larger = static_cast<char*>(std::realloc(buffer.get(), capacity * 2));
+      if (larger == nullptr) return PathError("read", path, ENOMEM);
+      static_cast<void>(buffer.release());
+      buffer.reset(larger);
+      capacity *= 2;
+    }
+    const size_t wanted = capacity - length;
+    const ssize_t count = ::read(fd, buffer.get() + length, wanted);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return PathError("read", path, errno);
+    }
+    if (count == 0) break;
+    length += static_cast<size_t>(count);
+    // A regular file that yields less than asked for has ended.
+    if (expected > 0 && length >= expected && static_cast<size_t>(count) < wanted) break;
+  }
+  struct stat after;
+  if (::fstat(fd, &after) != 0) return PathError("stat", path, errno);
+  if ((expected > 0 && length != expected) || !SameVersion(before, after)) return ChangedWhileRead(path);
+  return FileText{std::shared_ptr<const char>(buffer.release(), &std::free), length};
+}
+
+Result<FileText> ReadLargeFile(std::string_view path) {
+  const std::string name(path);
+  int fd;
+  do {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathError("open", path, errno);
+  FileDescriptor file(fd);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return PathError("stat", path, errno);
+  if (S_ISDIR(info.st_mode)) return PathError("read", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) return Error("open " + name + ": not a regular file");
+  return ReadOpenFile(fd, info, path);
 }
 
 Status CheckExists(std::string_view path) {

@@ -16,13 +16,12 @@ Status DiagnosticApply(const DiagnosticOptions& options, const Services& service
   if (!cfg) return cfg.error();
   Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
-  auto stream = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetDiagnosticManifest(*cfg, services.baseDirectory, services.cluster.connection());
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
-  const std::string_view whole = *stream;
-  return ApplyMarkingCreated(services.cluster, whole, *checked, [&]() -> Status {
-    Status applied = services.cluster.Apply(cluster::ManifestPieces(&whole, 1), options.dryRun,
-                                            options.printYaml, /*validate=*/false, options.verbosity);
+  return ApplyMarkingCreated(services.cluster, stream->pieces(), *checked, [&]() -> Status {
+    Status applied = services.cluster.Apply(stream->pieces(), options.dryRun, options.printYaml,
+                                            /*validate=*/false, options.verbosity);
     if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
     return Ok();
   });

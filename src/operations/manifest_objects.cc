@@ -2,7 +2,10 @@
 
 #include <yaml.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace zorvan::operations {
 namespace {
@@ -60,39 +63,195 @@ class LoadedDocument {
   bool loaded_ = false;
 };
 
-Status AddObject(std::string_view stream, size_t begin, size_t body, size_t end,
-                 std::vector<ManifestObject>& objects) {
-  LoadedDocument document(stream.substr(body, end - body));
-  if (Status loaded = document.status(); !loaded) return loaded;
+// Parses a document's text; an object when it is a mapping.
+Result<std::optional<ManifestObject>> ParseDocument(std::string_view text) {
+  LoadedDocument document(text);
+  if (Status loaded = document.status(); !loaded) return loaded.error();
   yaml_node_t* root = document.root();
-  if (root == nullptr || root->type != YAML_MAPPING_NODE) return Ok();
+  if (root == nullptr || root->type != YAML_MAPPING_NODE) return std::optional<ManifestObject>();
   yaml_node_t* metadata = document.Member(root, "metadata");
-  objects.push_back({LoadedDocument::Text(document.Member(root, "apiVersion")),
+  return std::optional<ManifestObject>(
+      ManifestObject{LoadedDocument::Text(document.Member(root, "apiVersion")),
                      LoadedDocument::Text(document.Member(root, "kind")),
                      LoadedDocument::Text(document.Member(metadata, "name")),
-                     LoadedDocument::Text(document.Member(metadata, "namespace")), begin, end});
+                     LoadedDocument::Text(document.Member(metadata, "namespace"))});
+}
+
+bool IsKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == '/';
+}
+
+// The key of a line that opens an entry of a top-level block mapping
+// ("kind: Pod"), or empty when the line may be anything else. A value that
+// opens a quoted text or a flow collection could go on at the left margin,
+// and one with an anchor, a tag or an alias may tie entries together, so
+// such a line is not taken either.
+std::string_view TopLevelKey(std::string_view line) {
+  size_t end = 0;
+  while (end < line.size() && IsKeyCharacter(line[end])) ++end;
+  if (end == 0 || line[0] == '-' || line[0] == '.' || end == line.size() || line[end] != ':') return {};
+  size_t value = end + 1;
+  if (value < line.size() && line[value] != ' ' && line[value] != '\r' && line[value] != '\n') return {};
+  while (value < line.size() && line[value] == ' ') ++value;
+  if (value < line.size() && std::strchr("\"'[{&!*", line[value]) != nullptr) return {};
+  return line.substr(0, end);
+}
+
+bool IsIdentityKey(std::string_view key) {
+  return key == "apiVersion" || key == "kind" || key == "metadata";
+}
+
+// One document as its lines go by: keeps the top-level entries that name the
+// object, and notices a line that this reading cannot place.
+class DocumentSketch {
+ public:
+  void AddLine(std::string_view line) {
+    if (unplaceable_) return;
+    const char first = line.empty() ? '\n' : line[0];
+    if (first == ' ' || first == '\n' || first == '\r') {
+      // Inside the current entry (or blank); an indented start is another
+      // kind of document.
+      if (keeping_)
+        sketch_.append(line);
+      else if (!has_entries_ && line.find_first_not_of(" \r\n") != std::string_view::npos)
+        unplaceable_ = true;
+      return;
+    }
+    if (first == '#') return;
+    const std::string_view key = TopLevelKey(line);
+    if (key.empty()) {
+      unplaceable_ = true;
+      return;
+    }
+    has_entries_ = true;
+    keeping_ = IsIdentityKey(key);
+    if (keeping_) sketch_.append(line);
+  }
+
+  // Whether the lines were all placed; then the document is a mapping (when
+  // it has entries) and its sketch parses as its identity does.
+  bool placed() const { return !unplaceable_; }
+  bool has_entries() const { return has_entries_; }
+  const std::string& sketch() const { return sketch_; }
+
+ private:
+  std::string sketch_;
+  bool keeping_ = false;
+  bool has_entries_ = false;
+  bool unplaceable_ = false;
+};
+
+// The stream's lines with their offsets; a line cut between two pieces is
+// put together.
+class Lines {
+ public:
+  explicit Lines(std::span<const std::string_view> pieces) : pieces_(pieces) {}
+
+  // The next line with its line feed, or false at the end.
+  bool Next(std::string_view& line) {
+    joined_.clear();
+    for (; piece_ < pieces_.size(); ++piece_, at_ = 0) {
+      const std::string_view piece = pieces_[piece_];
+      if (at_ == piece.size()) continue;
+      const void* newline = std::memchr(piece.data() + at_, '\n', piece.size() - at_);
+      const size_t next = newline == nullptr
+                              ? piece.size()
+                              : static_cast<size_t>(static_cast<const char*>(newline) - piece.data()) + 1;
+      std::string_view part = piece.substr(at_, next - at_);
+      at_ = next;
+      offset_ += part.size();
+      if (newline == nullptr) {
+        joined_.append(part);
+        continue;
+      }
+      if (joined_.empty()) {
+        line = part;
+      } else {
+        joined_.append(part);
+        line = joined_;
+      }
+      return true;
+    }
+    line = joined_;
+    return !joined_.empty();
+  }
+  // Where the text after the last line returned begins.
+  size_t offset() const { return offset_; }
+
+ private:
+  std::span<const std::string_view> pieces_;
+  size_t piece_ = 0;
+  size_t at_ = 0;
+  size_t offset_ = 0;
+  std::string joined_;
+};
+
+// The bytes from begin to end of the stream.
+std::string Slice(std::span<const std::string_view> pieces, size_t begin, size_t end) {
+  std::string text;
+  size_t offset = 0;
+  for (std::string_view piece : pieces) {
+    const size_t from = std::max(begin, offset);
+    const size_t to = std::min(end, offset + piece.size());
+    if (from < to) text.append(piece.substr(from - offset, to - from));
+    offset += piece.size();
+  }
+  return text;
+}
+
+// The identity of the document between body and end, when it is a mapping.
+Result<std::optional<ManifestObject>> ReadIdentity(std::span<const std::string_view> stream, size_t body,
+                                                   size_t end, const DocumentSketch& sketch) {
+  if (sketch.placed()) {
+    if (!sketch.has_entries()) return std::optional<ManifestObject>();
+    if (sketch.sketch().empty()) return std::optional<ManifestObject>(ManifestObject{});
+    Result<std::optional<ManifestObject>> object = ParseDocument(sketch.sketch());
+    if (object && *object) return object;
+  }
+  // What the sketch cannot tell, and the document's own error, come from
+  // reading it whole.
+  return ParseDocument(Slice(stream, body, end));
+}
+
+Status AddObject(std::span<const std::string_view> stream, size_t begin, size_t body, size_t end,
+                 const DocumentSketch& sketch, std::vector<ManifestObject>& objects) {
+  Result<std::optional<ManifestObject>> object = ReadIdentity(stream, body, end, sketch);
+  if (!object) return object.error();
+  if (!*object) return Ok();
+  (*object)->begin = begin;
+  (*object)->end = end;
+  objects.push_back(std::move(**object));
   return Ok();
 }
 
 }  // namespace
 
-Result<std::vector<ManifestObject>> ListManifestObjects(std::string_view stream) {
+Result<std::vector<ManifestObject>> ListManifestObjects(std::span<const std::string_view> stream) {
   std::vector<ManifestObject> objects;
   size_t begin = 0;  // the document with the separator line before it
   size_t body = 0;   // the document alone
+  DocumentSketch sketch;
+  Lines lines(stream);
+  std::string_view line;
   size_t at = 0;
-  while (at < stream.size()) {
-    const size_t newline = stream.find('\n', at);
-    const size_t next = newline == std::string_view::npos ? stream.size() : newline + 1;
-    if (IsSeparatorLine(stream.substr(at, next - at))) {
-      if (Status added = AddObject(stream, begin, body, at, objects); !added) return added.error();
+  while (lines.Next(line)) {
+    if (IsSeparatorLine(line)) {
+      if (Status added = AddObject(stream, begin, body, at, sketch, objects); !added) return added.error();
+      sketch = DocumentSketch();
       begin = at;
-      body = next;
+      body = lines.offset();
+    } else {
+      sketch.AddLine(line);
     }
-    at = next;
+    at = lines.offset();
   }
-  if (Status added = AddObject(stream, begin, body, stream.size(), objects); !added) return added.error();
+  if (Status added = AddObject(stream, begin, body, at, sketch, objects); !added) return added.error();
   return objects;
+}
+
+Result<std::vector<ManifestObject>> ListManifestObjects(std::string_view stream) {
+  return ListManifestObjects(std::span<const std::string_view>(&stream, 1));
 }
 
 }  // namespace zorvan::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ struct ManifestObject {
 // The documents of a stream, cut where kubectl cuts them (a line that begins
 // with "---" followed by nothing but blanks or a comment). Documents that are
 // empty or not a mapping are left out. Fails when a document is not YAML.
+// Of a document in plain block style (every line at the left margin a
+// "key:" of its top-level mapping or a comment) only the apiVersion, kind
+// and metadata entries are parsed; a fault elsewhere in it is kubectl's to
+// report. Offsets count through the pieces as through one text.
+Result<std::vector<ManifestObject>> ListManifestObjects(std::span<const std::string_view> stream);
 Result<std::vector<ManifestObject>> ListManifestObjects(std::string_view stream);
 
 }  // namespace zorvan::operations

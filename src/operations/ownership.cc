@@ -32,7 +32,7 @@ struct Unscoped {
   std::vector<cluster::ObjectRef> refs;
 };
 
-Result<Unscoped> UnscopedObjects(std::string_view stream) {
+Result<Unscoped> UnscopedObjects(std::span<const std::string_view> stream) {
   auto listed = ListManifestObjects(stream);
   if (!listed) return listed.error().Wrap("unable to read the manifest: ");
   Unscoped unscoped;
@@ -64,7 +64,7 @@ std::string LeftInPlace(const cluster::ObjectRef& ref) {
 
 }  // namespace
 
-Result<CreationMarks> CreationMarks::Before(ClusterClient& client, std::string_view stream,
+Result<CreationMarks> CreationMarks::Before(ClusterClient& client, std::span<const std::string_view> stream,
                                             std::string_view dryRunMode) {
   CreationMarks marks;
   if (!dryRunMode.empty()) return marks;
@@ -93,6 +93,11 @@ Status CreationMarks::After(ClusterClient& client, bool applied) const {
 
 Status ApplyMarkingCreated(ClusterClient& client, std::string_view stream, std::string_view dryRunMode,
                            const std::function<Status()>& apply) {
+  return ApplyMarkingCreated(client, std::span<const std::string_view>(&stream, 1), dryRunMode, apply);
+}
+
+Status ApplyMarkingCreated(ClusterClient& client, std::span<const std::string_view> stream,
+                           std::string_view dryRunMode, const std::function<Status()>& apply) {
   auto marks = CreationMarks::Before(client, stream, dryRunMode);
   if (!marks) return marks.error().Wrap("unable to check which objects exist already: ");
   Status applied = apply();
@@ -105,7 +110,7 @@ Status ApplyMarkingCreated(ClusterClient& client, std::string_view stream, std::
 Result<std::string> OwnedPart(ClusterClient& client, std::string_view stream,
                               const std::function<void(std::string_view)>& writeStderr,
                               std::set<std::string>& reported) {
-  auto unscoped = UnscopedObjects(stream);
+  auto unscoped = UnscopedObjects(std::span<const std::string_view>(&stream, 1));
   if (!unscoped) return unscoped.error();
   if (unscoped->refs.empty()) return std::string(stream);
   auto live = client.GetObjects(unscoped->refs);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ class CreationMarks {
  public:
   // Asks which of the stream's documents without a namespace do not exist
   // yet. A dry run (a non-empty mode) creates nothing and asks nothing.
-  static Result<CreationMarks> Before(ClusterClient& client, std::string_view stream,
+  static Result<CreationMarks> Before(ClusterClient& client, std::span<const std::string_view> stream,
                                       std::string_view dryRunMode);
 
   // Marks what the apply created: after it succeeded, every object found
@@ -37,6 +38,9 @@ class CreationMarks {
 
 // Applies with `apply`, marking what it creates; the apply's failure is
 // returned unchanged, a failure to check or mark with its own words.
+// The stream may come in pieces.
+Status ApplyMarkingCreated(ClusterClient& client, std::span<const std::string_view> stream,
+                           std::string_view dryRunMode, const std::function<Status()>& apply);
 Status ApplyMarkingCreated(ClusterClient& client, std::string_view stream, std::string_view dryRunMode,
                            const std::function<Status()>& apply);
 

@@ -1,8 +1,8 @@
 #include "render/render_pipeline.h"
 
+#include "config/file_system.h"
 #include "log/logger.h"
 #include "render/config_values.h"
-#include "render/file_read.h"
 #include "render/function_table.h"
 #include "render/template_files.h"
 #include "template/template.h"
@@ -21,9 +21,12 @@ Status RenderInto(text_template::Output& out, std::string_view path, const confi
                   std::string_view base_directory, const cluster::Connection& connection) {
   // A fresh table per file: functions may keep nothing from one file to the next.
   const text_template::FuncMap functions = BuildFunctionTable(connection);
-  Result<std::string> text = ReadWholeFile(ResolvePath(path, base_directory));
+  // The file's text stays where it was read: the parsed template and the
+  // output refer to it.
+  Result<config::FileText> text = config::ReadLargeFile(ResolvePath(path, base_directory));
   if (!text) return text.error();
-  auto parsed = text_template::Template::ParseOwned(std::string(BaseName(path)), std::move(*text), functions);
+  auto parsed =
+      text_template::Template::ParseShared(std::string(BaseName(path)), text->view(), text->bytes, functions);
   if (!parsed) return Error(parsed.error().message());
   auto executed = parsed->Execute(out, ConfigValue(config));
   if (!executed) return Error(executed.error().message());

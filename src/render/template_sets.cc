@@ -170,7 +170,13 @@ Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_v
 
 Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory,
                                       const cluster::Connection& connection) {
-  return BuildSet(kDiagnosticDirectory, {}, {}, config, base_directory, connection);
+  return Joined(GetDiagnosticManifest(config, base_directory, connection));
+}
+
+Result<text_template::Output> GetDiagnosticManifest(const config::Config& config,
+                                                    std::string_view base_directory,
+                                                    const cluster::Connection& connection) {
+  return BuildSetManifest(kDiagnosticDirectory, {}, {}, config, base_directory, connection);
 }
 
 }  // namespace zorvan::render

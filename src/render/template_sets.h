@@ -61,6 +61,10 @@ Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_v
 
 Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory = {},
                                       const cluster::Connection& connection = {});
+// The same in pieces: the collector's manifest may be large.
+Result<text_template::Output> GetDiagnosticManifest(const config::Config& config,
+                                                    std::string_view base_directory = {},
+                                                    const cluster::Connection& connection = {});
 
 // Two manifest streams as one. A separator line is put between them when the
 // first holds documents and the second does not begin with one of its own,
