@@ -3,11 +3,13 @@
 // success, and signals that do not leave kubectl running on its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "scenario.h"
@@ -159,6 +161,33 @@ TEST(CleanUpOrderTest, NothingIsDeletedWhenTheSelectionCannotBeRendered) {
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("function \"nosuchfunction\" not defined"));
   for (const std::string& call : scenario.Calls()) EXPECT_FALSE(Deletes(call)) << call;
+}
+
+// A template file that yields fewer bytes than its status promised, as one
+// truncated while it is read does: the run fails and nothing is sent. A
+// kernel attribute file (size 4096, a few bytes to read) stands in for the
+// truncation, which a test cannot time.
+TEST(CleanUpOrderTest, NothingIsSentWhenATemplateChangesWhileRead) {
+  const std::string shrinking = "/sys/devices/system/cpu/online";
+  struct stat info;
+  if (::stat(shrinking.c_str(), &info) != 0 || info.st_size != 4096) GTEST_SKIP() << "no " << shrinking;
+  struct Case {
+    std::vector<std::string> words;
+    std::string link;
+  };
+  for (const Case& c : {Case{{"apply"}, "templates/zorvan-redis.yaml"},
+                        Case{{"diagnostic", "apply"}, "plugins/diagnostic/collector.yaml"}}) {
+    Scenario scenario;
+    FullCluster(scenario);
+    scenario.RemoveFile(c.link);
+    std::filesystem::create_symlink(shrinking, scenario.workDir() + "/" + c.link);
+    const ProgramRun run = scenario.Run(c.words);
+    EXPECT_EQ(run.status, 1) << c.link;
+    EXPECT_THAT(run.err, EndsWith("unable to render template " + c.link + ": read " + c.link +
+                                  ": file changed while being read\n"));
+    EXPECT_THAT(scenario.Inputs(), IsEmpty()) << c.link;
+    for (const std::string& call : scenario.Calls()) EXPECT_FALSE(Deletes(call)) << call;
+  }
 }
 
 TEST(CleanUpOrderTest, ApplyRendersThenCleansUpThenApplies) {
