@@ -12,8 +12,6 @@ for program in build/bench/benchmarks/*; do
 done
 ./bench/render/commands.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/render/bench_bundle.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
-./bench/cluster/pod_report.sh build/bench
-./bench/cmd/apply.sh build/bench/zorvanctl build/bench/tools/demo-cluster/demo-kubectl
 ./bench/cmd/completion.sh build/bench/zorvanctl
 
 # CPU time in ms of two benchmarks of a program, "first second": medians of
@@ -42,10 +40,7 @@ read -r members tree <<EOF
 $(cpu_ms_pair pod_list_bench BM_MembersRead BM_WholeTree)
 EOF
 echo "  pod list, members read / whole JSON tree: $(ratio "$members" "$tree") ($members ms / $tree ms)"
-hyperfine --shell=none --warmup 20 --runs 300 --export-json build/bench/startup.json \
-  build/bench/bench-tools/startup_baseline "build/bench/zorvanctl version" > /dev/null
-awk '/"(median|user|system)"/ { gsub(/[",:]/, ""); value[$1, n[$1]++] = $2 }
-  END { printf "  zorvanctl version / plain C++ hello: %.2f by median time (%.2f ms / %.2f ms), %.2f by CPU time\n",
-    value["median", 1] / value["median", 0], value["median", 1] * 1e3, value["median", 0] * 1e3,
-    (value["user", 1] + value["system", 1]) / (value["user", 0] + value["system", 0]) }' \
-  build/bench/startup.json
+
+# The README's performance table, each figure side by side with its plain
+# program.
+./bench/ratios.sh build/bench

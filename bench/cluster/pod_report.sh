@@ -1,12 +1,15 @@
 #!/bin/sh
 # The pod readiness report over 20,000 pods (about 117 MB of kubectl output)
-# beside the stand-in kubectl's output piped into cat: wall time and peak
-# memory, medians of three.
-#   bench/cluster/pod_report.sh BUILD_DIR [PODS]
+# beside the stand-in kubectl's output piped into cat: wall time side by
+# side in interleaved runs (medians and the range of the ratios), and the
+# report's peak memory.
+#   bench/cluster/pod_report.sh BUILD_DIR [PODS] [RUNS]
 set -eu
 build=$1
 pods=${2:-20000}
-report=$build/bench-tools/pod_report
+runs=${3:-7}
+. "$(dirname "$0")/../side_by_side.sh"
+report=$(realpath "$build/bench-tools/pod_report")
 stand_in=$build/tests/support/zorvan_stand_in
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,22 +20,14 @@ ln -s "$(realpath "$stand_in")" "$work/bin/kubectl"
 for call in 0 1 2; do echo 'out {"items":[]}' > "$work/kubectl.$call.script"; done
 echo 'out-file pods.json' > "$work/kubectl.3.script"
 echo 'out-file pods.json' > "$work/kubectl.script"
-
-# Prints "seconds peak_kB" of the median run (by time) of three; the peak is
-# what the command prints itself, if anything. The first argument is the
-# number of kubectl calls to count as made already.
-median() {
-  calls=$1
-  shift
-  for run in 1 2 3; do
-    echo "$calls" > "$work/kubectl.calls"
-    /usr/bin/time -f '%e' -o "$work/time" "$@" > "$work/out" 2> /dev/null || true
-    peak=$(tail -n 1 "$work/out" | tr -cd 0-9)
-    echo "$(cat "$work/time") ${peak:-0}"
-  done | sort -n | sed -n 2p
-}
 export ZORVAN_STAND_IN_DIR="$work"
-base=$(median 3 sh -c "PATH='$work/bin' kubectl get pods -o json | cat > /dev/null")
-ours=$(PATH="$work/bin:$PATH" median 0 "$report" run)
-echo "pod report over $pods pods ($(($(stat -c %s "$work/pods.json") / 1000000)) MB), load: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "$base $ours" | awk '{ printf "  stand-in | cat: %.2f s; report: %.2f s, %d kB peak; time ratio %.2f\n", $1, $3, $4, ($1 > 0 ? $3 / $1 : 0) }'
+
+echo "pod report over $pods pods ($(($(stat -c %s "$work/pods.json") / 1000000)) MB), $runs interleaved runs," \
+  "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The counter says how many kubectl calls count as made already.
+side_by_side "time, report / stand-in | cat" "$runs" 1 \
+  "echo 0 > $work/kubectl.calls; PATH='$work/bin:$PATH' $report run" \
+  "echo 3 > $work/kubectl.calls; PATH='$work/bin' kubectl get pods -o json | cat > /dev/null"
+echo 0 > "$work/kubectl.calls"
+peak=$(PATH="$work/bin:$PATH" "$report" run | tail -n 1 | tr -cd 0-9)
+echo "  report peak memory: $((peak / 1024)) MB"
