@@ -5,7 +5,7 @@
 namespace zorvan::cluster {
 namespace {
 
-using CurrentContextTest = StandInTest;
+using CurrentContextTest = test_support::StandInTest;
 
 TEST_F(CurrentContextTest, TrimmedNameOrNothingWhenKubectlFailsOrIsMissing) {
   Script("kubectl", "out \\t dev-cluster \\n\n");

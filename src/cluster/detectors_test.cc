@@ -10,7 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class DetectorsTest : public StandInTest {};
+class DetectorsTest : public test_support::StandInTest {};
 
 constexpr char kCustomMetricsFailure[] =
     "E1215 memcache.go:255] couldn't get resource list for custom.metrics.k8s.io/v1beta1: the server is "

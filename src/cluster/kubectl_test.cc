@@ -8,21 +8,24 @@
 #include <csignal>
 #include <functional>
 
+#include "support/captured_stream.h"
 #include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {
 
+using test_support::CapturedStream;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ArgList = std::vector<std::string>;
 
-class KubectlTest : public StandInTest {
+class KubectlTest : public test_support::StandInTest {
  protected:
   // Runs `call` with both of our output streams captured.
   Status Capture(const std::function<Status()>& call) {
-    CapturedFd out(STDOUT_FILENO);
-    CapturedFd err(STDERR_FILENO);
+    CapturedStream out(STDOUT_FILENO);
+    CapturedStream err(STDERR_FILENO);
     Status status = call();
     stdout_ = out.Finish();
     stderr_ = err.Finish();

@@ -10,7 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class OwnershipTest : public StandInTest {};
+class OwnershipTest : public test_support::StandInTest {};
 
 const std::vector<ObjectRef> kRefs = {{"v1", "Namespace", "istio-system"},
                                       {"rbac.authorization.k8s.io/v1", "ClusterRole", "zorvan-istiod"}};

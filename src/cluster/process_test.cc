@@ -14,10 +14,13 @@
 
 #include "cluster/exit_text.h"
 #include "cluster/path_lookup.h"
+#include "support/captured_stream.h"
 #include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {
+
+using test_support::CapturedStream;
 
 TEST(ExitTextTest, DescribesHowAChildEnded) {
   struct Case {
@@ -44,7 +47,7 @@ TEST(ExitTextTest, ErrnoTextIsLowerCase) {
   EXPECT_EQ(ErrnoText(ENOEXEC), "exec format error");
 }
 
-class ProcessTest : public StandInTest {};
+class ProcessTest : public test_support::StandInTest {};
 
 TEST_F(ProcessTest, LookPathFindsOnlyExecutableFiles) {
   const std::string first = folder_ + "/first";
@@ -145,8 +148,8 @@ TEST_F(ProcessTest, AChildPastItsTimeLimitIsKilled) {
 
 TEST_F(ProcessTest, PassThroughWritesBothStreamsToOurStderr) {
   Script("kubectl", "out to-out\\n\nerr to-err\\n\n");
-  CapturedFd out(STDOUT_FILENO);
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream out(STDOUT_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EXPECT_FALSE(RunPassingThrough({"kubectl"}));
   EXPECT_EQ(err.Finish(), "to-out\nto-err\n");
   EXPECT_EQ(out.Finish(), "");
@@ -163,8 +166,8 @@ TEST_F(ProcessTest, ChildGetsNoInputWhenNoneIsGiven) {
 TEST_F(ProcessTest, PassedOutputKeepsEveryByteAndTheExitStatus) {
   Script("kubectl", "copy-input\nerr warning\\n\nout-run 70000\nout tail\\r\\n\nexit 1\n");
   const std::string_view input[] = {"a\r\n", "b"};
-  CapturedFd out(STDOUT_FILENO);
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream out(STDOUT_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EchoedRun run = RunPassingOutput({"kubectl"}, input, nullptr);
   EXPECT_EQ(out.Finish(), "a\r\nb" + std::string(70000, 'y') + "tail\r\n");
   EXPECT_EQ(err.Finish(), "warning\n");
@@ -177,7 +180,7 @@ TEST_F(ProcessTest, PassedOutputKeepsEveryByteAndTheExitStatus) {
 TEST_F(ProcessTest, ChildThatStopsReadingFailsTheWriteWithoutKillingUs) {
   Script("kubectl", "close-input\nout bye\\n\n");
   const std::string input(8 << 20, 'm');
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EchoedRun run = RunEchoingLines({"kubectl"}, input, nullptr, nullptr);
   err.Finish();
   ASSERT_TRUE(run.outcome);
@@ -194,7 +197,7 @@ TEST_F(ProcessTest, HugeErrorStreamBeforeReadingHugeInputDoesNotStall) {
   constexpr size_t kBytes = 100 << 20;
   Script("kubectl", "err-lines " + std::to_string(kBytes) + "\ndrain-input\nout done\\n\n");
   const std::string input(kBytes, 'm');
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EchoedRun run = RunEchoingLines({"kubectl"}, input, nullptr, nullptr);
   EXPECT_EQ(err.FinishSize(), kBytes + 5);
   EXPECT_FALSE(run.outcome);
@@ -208,7 +211,7 @@ TEST_F(ProcessTest, HugeOutputWhileWritingHugeInputDoesNotStall) {
   std::string input;
   for (size_t i = 0; i < kBytes / 8; ++i) input += "line-x\r\n";
   size_t echoed_lines = 0;
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EchoedRun run = RunEchoingLines(
       {"kubectl"}, input,
       [&](std::string_view) {
@@ -232,7 +235,7 @@ TEST_F(ProcessTest, FloodedErrorStreamIsNotKeptWhileTheOutputStreamIsOpen) {
          "out first\\n\nerr e\\n\nerr-run " + std::to_string(kBytes) + "\nerr \\nlater\\n\nout last\\n\n");
   rusage before;
   ::getrusage(RUSAGE_SELF, &before);
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EchoedRun run = RunEchoingLines({"kubectl"}, "", nullptr, nullptr);
   EXPECT_TRUE(err.Finish() == "first\nlast\ne\n" + std::string(65535, 'y') + "\nlater\n");
   rusage after;

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include "cluster/resource_group.h"
+#include "support/captured_stream.h"
 #include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {
 
+using test_support::CapturedStream;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class QueriesTest : public StandInTest {};
+class QueriesTest : public test_support::StandInTest {};
 
 TEST_F(QueriesTest, CheckNamespace) {
   struct Case {
@@ -191,7 +194,7 @@ TEST_F(QueriesTest, QueriesReadTheOutputStreamOnly) {
 
 TEST_F(QueriesTest, DeleteResource) {
   Script("kubectl", "out deleted\\n\n");
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EXPECT_TRUE(KubectlDeleteResource({}, "Jobs", "zorvan-system", "install", "").ok());
   EXPECT_TRUE(KubectlDeleteResource({}, "envoyfilter", "", "filter", "server").ok());
   Script("kubectl", "err forbidden\\n\nexit 1\n");

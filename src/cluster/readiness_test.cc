@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include "log/logger.h"
+#include "support/captured_stream.h"
 #include "support/stand_in_fixture.h"
 
 namespace zorvan::cluster {
 namespace {
+
+using test_support::CapturedStream;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -25,7 +28,7 @@ std::string PodList(const std::vector<std::string>& pods) {
   return out + "]}";
 }
 
-class ReadinessTest : public StandInTest {
+class ReadinessTest : public test_support::StandInTest {
  protected:
   // Lets the four pod queries of the report answer with these lists.
   void PodLists(const std::vector<std::string>& lists) {
@@ -35,7 +38,7 @@ class ReadinessTest : public StandInTest {
     }
   }
   Status Report(std::string_view format) {
-    CapturedFd err(STDERR_FILENO);
+    CapturedStream err(STDERR_FILENO);
     Readiness readiness = KubectlCheckReady({}, "apps", format);
     stderr_ = err.Finish();
     pending_ = readiness.pending;
@@ -155,7 +158,7 @@ TEST_F(ReadinessTest, ReportCountsTheGivenNamespaceTwiceWhenItRepeatsOne) {
   Script("kubectl",
          "out " + PodList({PodJson("zorvan-system", "p", R"({"type":"ContainersReady","status":"True"})")}) +
              "\n");
-  CapturedFd err(STDERR_FILENO);
+  CapturedStream err(STDERR_FILENO);
   EXPECT_TRUE(KubectlCheckReady({}, "zorvan-system", "junit").status.ok());
   EXPECT_THAT(err.Finish(), HasSubstr("tests=\"4\" failures=\"0\""));
 }
@@ -215,7 +218,7 @@ TEST_F(ReadinessTest, IsRunningVerdicts) {
     SCOPED_TRACE(c.name);
     WriteFile("resource", c.output);
     Script("kubectl", "out-file resource\n");
-    CapturedFd err(STDERR_FILENO);
+    CapturedStream err(STDERR_FILENO);
     Result<bool> running = IsRunning({}, "deployment", "zorvan-system", "manager");
     const std::string debug = err.Finish();
     ASSERT_TRUE(running.ok()) << running.error().message();

@@ -172,7 +172,7 @@ TEST(CompletionReplyTest, OneCandidateALineThenTheDirective) {
   EXPECT_EQ(CompletionReply({{}, Directive::kFiles}), ":1\n");
 }
 
-using KubeContextNamesTest = cluster::StandInTest;
+using KubeContextNamesTest = test_support::StandInTest;
 
 TEST_F(KubeContextNamesTest, OneNameALineOrNoneWhenKubectlFails) {
   Script("kubectl", "out kind-dev\\r\\n\\nprod\\n\n");

@@ -51,7 +51,7 @@ class OperationsTest : public ::testing::Test {
   }
 
   test_support::ScratchDirectory scratch_;
-  testing::FakeClusterClient cluster_;
+  test_support::FakeClusterClient cluster_;
   Status platform_ = Ok();
   std::string err_;
 };

@@ -72,7 +72,7 @@ class WaitUntilReadyTest : public ::testing::Test {
   }
 
   test_support::ScratchDirectory scratch_;
-  testing::FakeClusterClient cluster_;
+  test_support::FakeClusterClient cluster_;
   FakeClock clock_;
   CheckReadyOptions options_;
   std::string err_;

@@ -16,9 +16,9 @@
 namespace zorvan::e2e {
 namespace {
 
-using cloud::test_support::PlatformTest;
-using cloud::test_support::Reply;
-using cloud::test_support::TestPlatformServer;
+using test_support::PlatformTest;
+using test_support::Reply;
+using test_support::TestPlatformServer;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -95,9 +95,9 @@ TEST_F(PlatformCommandsTest, TLSSessionSecretsAreNeverLogged) {
 
 TEST_F(PlatformCommandsTest, PlatformChecksShareOneDeadline) {
   // A token endpoint that does not answer in time.
-  server_.Answer("POST", "/token", {[](const cloud::test_support::RecordedRequest&) {
+  server_.Answer("POST", "/token", {[](const test_support::RecordedRequest&) {
                    std::this_thread::sleep_for(std::chrono::seconds(5));
-                   return cloud::test_support::CannedResponse{500, "late"};
+                   return test_support::CannedResponse{500, "late"};
                  }});
   // Timed without Run, whose look at the server waits for the answer.
   const auto started = std::chrono::steady_clock::now();

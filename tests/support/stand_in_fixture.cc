@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace zorvan::cluster {
+namespace zorvan::test_support {
 
 void StandInTest::SetUp() {
   const std::string bin = folder_ + "/bin";
@@ -54,4 +54,4 @@ void StandInTest::HidePrograms() {
   ::setenv("PATH", (folder_ + "/empty").c_str(), 1);
 }
 
-}  // namespace zorvan::cluster
+}  // namespace zorvan::test_support

@@ -8,7 +8,7 @@
 #include "support/captured_stream.h"
 #include "support/scratch_directory.h"
 
-namespace zorvan::cluster {
+namespace zorvan::test_support {
 
 // Puts stand-ins for kubectl and oc alone on $PATH, each
 // recording its calls in a scratch folder and playing back scripts from it.
@@ -29,13 +29,11 @@ class StandInTest : public ::testing::Test {
   // Empties $PATH, so that no client can be found.
   void HidePrograms();
 
-  test_support::ScratchDirectory scratch_;
+  ScratchDirectory scratch_;
   std::string folder_ = scratch_.path();
 
  private:
   std::string saved_path_;
 };
 
-using CapturedFd = test_support::CapturedStream;
-
-}  // namespace zorvan::cluster
+}  // namespace zorvan::test_support

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 TestConnectProxy::TestConnectProxy(std::string reply) : reply_(std::move(reply)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -54,4 +54,4 @@ void TestConnectProxy::Serve() {
   }
 }
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 // A forward proxy that answers every CONNECT request with one fixed reply
 // and then closes the connection, as a proxy does that refuses the tunnel or
@@ -29,4 +29,4 @@ class TestConnectProxy {
   std::thread thread_;
 };
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

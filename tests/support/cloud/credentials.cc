@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -106,9 +106,9 @@ std::string ServiceAccountKeyJSON(const KeyFields& fields) {
   return key.dump(2);
 }
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 const SharedMaterial& Material() {
   static const SharedMaterial material = [] {
@@ -121,4 +121,4 @@ const SharedMaterial& Material() {
   return material;
 }
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

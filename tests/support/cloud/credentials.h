@@ -7,7 +7,7 @@
 #include <string>
 
 // Key material made for the tests: never real keys.
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 struct PKeyDeleter {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -44,9 +44,9 @@ struct KeyFields {
 // A service-account key file text with the given fields.
 std::string ServiceAccountKeyJSON(const KeyFields& fields);
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 // One account key and one TLS identity for the whole test program: RSA
 // generation is slow enough to matter when repeated per test.
@@ -57,4 +57,4 @@ struct SharedMaterial {
 };
 const SharedMaterial& Material();
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

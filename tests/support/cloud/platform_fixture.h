@@ -7,7 +7,7 @@
 #include "support/cloud/credentials.h"
 #include "support/cloud/platform_server.h"
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 // A test with its own local platform server and keys of the shared test
 // account that sign in there.
@@ -33,4 +33,4 @@ class PlatformTest : public ::testing::Test {
   TestPlatformServer server_;
 };
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 namespace {
 
 std::string DecodeBase64URL(std::string text) {
@@ -123,8 +123,8 @@ std::string TestPlatformServer::TokenURL() const {
   return "https://" + Host() + "/token";
 }
 
-ClientOptions TestPlatformServer::Options() const {
-  ClientOptions options = DefaultClientOptions();
+cloud::ClientOptions TestPlatformServer::Options() const {
+  cloud::ClientOptions options = cloud::DefaultClientOptions();
   options.ManagementHost = options.ManagementStagingHost = options.ManagementAutopushHost = Host();
   options.ResourceManagerHost = options.ResourceManagerStagingHost = Host();
   options.Scope = kScope;
@@ -235,4 +235,4 @@ CannedResponse TestPlatformServer::HandleToken(const RecordedRequest& request) {
   return {200, answer + "}"};
 }
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

@@ -18,7 +18,7 @@ namespace httplib {
 class SSLServer;
 }
 
-namespace zorvan::cloud::test_support {
+namespace zorvan::test_support {
 
 struct RecordedRequest {
   std::string method;
@@ -62,7 +62,7 @@ class TestPlatformServer {
   static constexpr const char* kScope = "https://auth.test/scopes/full-access";
 
   // Hosts, token endpoint and scope of this server, trusting the test CA.
-  ClientOptions Options() const;
+  cloud::ClientOptions Options() const;
 
   // Answers for "METHOD /path", used in turn; the last one repeats.
   void Answer(const std::string& method, const std::string& path, std::vector<Responder> responders);
@@ -99,4 +99,4 @@ class TestPlatformServer {
   int64_t tokenLifetime_ = 3600;
 };
 
-}  // namespace zorvan::cloud::test_support
+}  // namespace zorvan::test_support

@@ -1,6 +1,6 @@
 #include "support/fake_cluster/fake_cluster_client.h"
 
-namespace zorvan::testing {
+namespace zorvan::test_support {
 namespace {
 
 std::string Flags(std::string_view dryRun, bool printYaml, int verbosity) {
@@ -183,4 +183,4 @@ cluster::Readiness FakeClusterClient::CheckReadyEnv(std::string_view namespaceNa
   return Check("CheckReadyEnv", std::string(namespaceName) + " " + std::string(name));
 }
 
-}  // namespace zorvan::testing
+}  // namespace zorvan::test_support

@@ -9,7 +9,7 @@
 
 #include "operations/cluster_client.h"
 
-namespace zorvan::testing {
+namespace zorvan::test_support {
 
 // A cluster client that records each call as one line ("Apply dry-run=client
 // validate=true v=0", "DeleteResource Jobs zorvan job-1 dry-run=") and the
@@ -90,4 +90,4 @@ class FakeClusterClient final : public operations::ClusterClient {
   Status Pipe(const std::string& method, cluster::ManifestPieces manifest, const std::string& details);
 };
 
-}  // namespace zorvan::testing
+}  // namespace zorvan::test_support

@@ -27,7 +27,7 @@
 
 #include "stand_in_io.h"
 
-namespace zorvan::stand_in {
+namespace zorvan::test_support {
 namespace {
 
 std::vector<std::string> Split(const std::string& line, char separator) {
@@ -113,4 +113,4 @@ int RunByRules(const std::string& dir, const std::string& program, int argc, cha
   return 0;
 }
 
-}  // namespace zorvan::stand_in
+}  // namespace zorvan::test_support

@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   std::string name = argv[0];
   if (const size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
   if (const char* folder = std::getenv("ZORVAN_STAND_IN_DIR")) {
-    return zorvan::stand_in::RunScripted(folder, name, argc, argv);
+    return zorvan::test_support::RunScripted(folder, name, argc, argv);
   }
   if (const char* folder = std::getenv("ZSTUB_DIR"))
-    return zorvan::stand_in::RunByRules(folder, name, argc, argv);
+    return zorvan::test_support::RunByRules(folder, name, argc, argv);
   return 124;
 }

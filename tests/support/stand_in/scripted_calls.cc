@@ -30,7 +30,7 @@
 
 #include "stand_in_io.h"
 
-namespace zorvan::stand_in {
+namespace zorvan::test_support {
 namespace {
 
 std::string folder;
@@ -145,4 +145,4 @@ int RunScripted(const std::string& folder_path, const std::string& program, int 
   return 0;
 }
 
-}  // namespace zorvan::stand_in
+}  // namespace zorvan::test_support

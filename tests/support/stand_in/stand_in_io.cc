@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace zorvan::stand_in {
+namespace zorvan::test_support {
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -55,4 +55,4 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
-}  // namespace zorvan::stand_in
+}  // namespace zorvan::test_support

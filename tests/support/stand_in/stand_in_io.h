@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zorvan::stand_in {
+namespace zorvan::test_support {
 
 bool ReadFile(const std::string& path, std::string& out);
 void WriteFile(const std::string& path, const std::string& text);
@@ -17,4 +17,4 @@ std::string Unescape(const std::string& text);
 int RunScripted(const std::string& folder, const std::string& name, int argc, char** argv);
 int RunByRules(const std::string& folder, const std::string& name, int argc, char** argv);
 
-}  // namespace zorvan::stand_in
+}  // namespace zorvan::test_support
