@@ -42,40 +42,6 @@ class FileDescriptor {
 
 }  // namespace
 
-Result<std::string> ReadWholeFile(std::string_view path) {
-  const std::string name(path);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return PathError("open", path, errno);
-  FileDescriptor file(fd);
-
-  // Read straight into the result, sized from the file's status. A regular
-  // file of known size that yields less than was asked for has ended: no
-  // read to learn it (files of /proc report no size and come in pieces).
-  std::string content;
-  struct stat info;
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const size_t expected = regular && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-  content.resize(expected + 1 > 4096 ? expected + 1 : 4096);
-  size_t length = 0;
-  for (;;) {
-    if (length == content.size()) content.resize(content.size() * 2);
-    const size_t wanted = content.size() - length;
-    const ssize_t count = ::read(fd, content.data() + length, wanted);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return PathError("read", path, errno);
-    }
-    if (count == 0) break;
-    length += static_cast<size_t>(count);
-    if (expected > 0 && static_cast<size_t>(count) < wanted) break;
-  }
-  content.resize(length);
-  return content;
-}
-
 namespace {
 
 std::string SizeText(size_t bytes) {

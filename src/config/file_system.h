@@ -14,9 +14,6 @@
 
 namespace zorvan::config {
 
-// The whole file; fails with "open PATH: REASON" or "read PATH: REASON".
-Result<std::string> ReadWholeFile(std::string_view path);
-
 // Input files: the overrides and defaults files, and every file a template
 // reads, may be at most this large; a service-account key at most kMaxKeyFileSize.
 inline constexpr size_t kMaxInputFileSize = size_t{64} << 20;

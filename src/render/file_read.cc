@@ -14,10 +14,6 @@ std::string ErrnoText(int error_number) {
   return text;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  return config::ReadWholeFile(path);
-}
-
 Result<std::string> ReadInputFile(const std::string& path) {
   return config::ReadInputFile(path);
 }

@@ -11,9 +11,6 @@ namespace zorvan::render {
 // ("no such file or directory").
 std::string ErrnoText(int error_number);
 
-// The whole file. Failures read "open PATH: REASON" or "read PATH: REASON".
-Result<std::string> ReadWholeFile(const std::string& path);
-
 // A file that a template reads: a regular file of at most 64 MiB; a FIFO or
 // a device fails at once, without waiting.
 Result<std::string> ReadInputFile(const std::string& path);
