@@ -29,5 +29,5 @@ side_by_side "time, report / stand-in | cat" "$runs" 1 \
   "echo 0 > $work/kubectl.calls; PATH='$work/bin:$PATH' $report run" \
   "echo 3 > $work/kubectl.calls; PATH='$work/bin' kubectl get pods -o json | cat > /dev/null"
 echo 0 > "$work/kubectl.calls"
-peak=$(PATH="$work/bin:$PATH" "$report" run | tail -n 1 | tr -cd 0-9)
+peak=$(PATH="$work/bin:$PATH" "$report" run 2> /dev/null | tail -n 1 | tr -cd 0-9)
 echo "  report peak memory: $((peak / 1024)) MB"
