@@ -98,6 +98,10 @@ std::string_view TopLevelKey(std::string_view line) {
   return line.substr(0, end);
 }
 
+bool IsSequenceEntry(std::string_view line) {
+  return line.starts_with('-') && (line.size() == 1 || line[1] == ' ' || line[1] == '\r' || line[1] == '\n');
+}
+
 bool IsIdentityKey(std::string_view key) {
   return key == "apiVersion" || key == "kind" || key == "metadata";
 }
@@ -119,6 +123,11 @@ class DocumentSketch {
       return;
     }
     if (first == '#') return;
+    if (has_entries_ && IsSequenceEntry(line)) {
+      // A sequence at the margin is the value of the entry above it.
+      if (keeping_) sketch_.append(line);
+      return;
+    }
     const std::string_view key = TopLevelKey(line);
     if (key.empty()) {
       unplaceable_ = true;

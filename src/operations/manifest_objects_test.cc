@@ -52,6 +52,8 @@ TEST(ManifestObjectsTest, ReadsTheIdentityAsYamlDoes) {
            Case{"kind: Cluster\n  Role\nmetadata:\n  labels: {a: b}\n  name: r\n", " Cluster Role r []"},
            Case{"metadata:\n  name: x\nmetadata:\n  name: y\nkind: A\n", " A x []"},
            Case{"spec: {}\n", "   []"},
+           Case{"items:\n- a: 1\n-\n  b\nkind: List\nmetadata:\n  name: l\n", " List l []"},
+           Case{"metadata:\n- name: x\nkind: K\n", " K  []"},
            // Read whole: what a line at the margin could tie to the rest.
            Case{"meta: &m\n  name: tied\nkind: B\nmetadata: *m\n", " B tied []"},
            Case{"kind: \"Quoted\n  Kind\"\nmetadata: {name: q}\n", " Quoted Kind q []"},
