@@ -26,8 +26,11 @@ for i in $(seq "${REPEAT:-5}"); do
     { cat "$scratch/err" >&2; exit 1; }
   echo "$(now) - $start" | bc >> "$scratch/render"
   start=$(now)
-  "$zorvanctl" validate -f overrides-bench.yaml > "$scratch/findings" 2> "$scratch/err" ||
-    { cat "$scratch/findings" "$scratch/err" >&2; exit 1; }
+  # Findings (status 1) are expected: the bench templates and values were
+  # not written for the bundle's definitions; only a failure to run stops.
+  status=0
+  "$zorvanctl" validate -f overrides-bench.yaml > "$scratch/findings" 2> "$scratch/err" || status=$?
+  [ "$status" -le 1 ] || { cat "$scratch/findings" "$scratch/err" >&2; exit 1; }
   echo "$(now) - $start" | bc >> "$scratch/validate"
 done
 render=$(median < "$scratch/render")
@@ -36,3 +39,4 @@ echo "validate against render, $n environments and virtual hosts (median of ${RE
 echo "  render    ${render} s"
 echo "  validate  ${validate} s"
 echo "  ratio     $(echo "scale=2; $validate / $render" | bc)"
+echo "  findings  $(wc -l < "$scratch/findings")"

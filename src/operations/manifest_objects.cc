@@ -37,25 +37,7 @@ class LoadedDocument {
     message += parser_.problem != nullptr ? parser_.problem : "unreadable document";
     return Error(std::move(message));
   }
-  yaml_node_t* root() { return yaml_document_get_root_node(&document_); }
-
-  // The value of a key of a mapping node, or null.
-  yaml_node_t* Member(yaml_node_t* mapping, std::string_view key) {
-    if (mapping == nullptr || mapping->type != YAML_MAPPING_NODE) return nullptr;
-    for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
-         ++pair) {
-      yaml_node_t* name = yaml_document_get_node(&document_, pair->key);
-      if (name != nullptr && name->type == YAML_SCALAR_NODE && Text(name) == key) {
-        return yaml_document_get_node(&document_, pair->value);
-      }
-    }
-    return nullptr;
-  }
-
-  static std::string Text(const yaml_node_t* node) {
-    if (node == nullptr || node->type != YAML_SCALAR_NODE) return "";
-    return std::string(reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length);
-  }
+  yaml_document_t* document() { return &document_; }
 
  private:
   yaml_parser_t parser_;
@@ -63,18 +45,39 @@ class LoadedDocument {
   bool loaded_ = false;
 };
 
+std::string Text(const yaml_node_t* node) {
+  if (node == nullptr || node->type != YAML_SCALAR_NODE) return "";
+  return std::string(reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length);
+}
+
+// The value of a key of a mapping node, or null.
+yaml_node_t* Member(yaml_document_t* document, yaml_node_t* mapping, std::string_view key) {
+  if (mapping == nullptr || mapping->type != YAML_MAPPING_NODE) return nullptr;
+  for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
+       ++pair) {
+    yaml_node_t* name = yaml_document_get_node(document, pair->key);
+    if (name != nullptr && name->type == YAML_SCALAR_NODE && Text(name) == key) {
+      return yaml_document_get_node(document, pair->value);
+    }
+  }
+  return nullptr;
+}
+
+// The identity of a loaded document when it is a mapping.
+std::optional<ManifestObject> IdentityOf(yaml_document_t* document) {
+  yaml_node_t* root = yaml_document_get_root_node(document);
+  if (root == nullptr || root->type != YAML_MAPPING_NODE) return std::nullopt;
+  yaml_node_t* metadata = Member(document, root, "metadata");
+  return ManifestObject{Text(Member(document, root, "apiVersion")), Text(Member(document, root, "kind")),
+                        Text(Member(document, metadata, "name")),
+                        Text(Member(document, metadata, "namespace"))};
+}
+
 // Parses a document's text; an object when it is a mapping.
 Result<std::optional<ManifestObject>> ParseDocument(std::string_view text) {
   LoadedDocument document(text);
   if (Status loaded = document.status(); !loaded) return loaded.error();
-  yaml_node_t* root = document.root();
-  if (root == nullptr || root->type != YAML_MAPPING_NODE) return std::optional<ManifestObject>();
-  yaml_node_t* metadata = document.Member(root, "metadata");
-  return std::optional<ManifestObject>(
-      ManifestObject{LoadedDocument::Text(document.Member(root, "apiVersion")),
-                     LoadedDocument::Text(document.Member(root, "kind")),
-                     LoadedDocument::Text(document.Member(metadata, "name")),
-                     LoadedDocument::Text(document.Member(metadata, "namespace"))});
+  return IdentityOf(document.document());
 }
 
 bool IsKeyCharacter(char c) {
@@ -234,10 +237,84 @@ Status AddObject(std::span<const std::string_view> stream, size_t begin, size_t 
   return Ok();
 }
 
+// The sketches of many documents read by one parser, one document after
+// the other: starting a parser costs more than reading a sketch. A sketch
+// that does not read as a mapping there is read as AddObject reads it.
+class SketchBatch {
+ public:
+  static constexpr size_t kDocuments = 512;
+
+  bool full() const { return entries_.size() == kDocuments; }
+
+  void Add(size_t begin, size_t body, size_t end, const DocumentSketch& sketch) {
+    entries_.push_back({begin, body, end, text_.size(), sketch.sketch().size()});
+    text_ += sketch.sketch();
+    if (!text_.ends_with('\n')) text_ += '\n';
+    text_ += "---\n";
+  }
+
+  Status Flush(std::span<const std::string_view> stream, std::vector<ManifestObject>& objects) {
+    if (entries_.empty()) return Ok();
+    yaml_parser_t parser;
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text_.data()), text_.size());
+    bool reading = true;
+    Status status = Ok();
+    for (const Entry& entry : entries_) {
+      std::optional<ManifestObject> object;
+      yaml_document_t document;
+      reading = reading && yaml_parser_load(&parser, &document) != 0;
+      if (reading) {
+        object = IdentityOf(&document);
+        yaml_document_delete(&document);
+      }
+      if (!object) {
+        Result<std::optional<ManifestObject>> alone =
+            ParseDocument(std::string_view(text_).substr(entry.sketch, entry.length));
+        if (!alone || !*alone) alone = ParseDocument(Slice(stream, entry.body, entry.end));
+        if (!alone) {
+          status = alone.error();
+          break;
+        }
+        object = std::move(*alone);
+        if (!object) continue;
+      }
+      object->begin = entry.begin;
+      object->end = entry.end;
+      objects.push_back(std::move(*object));
+    }
+    yaml_parser_delete(&parser);
+    entries_.clear();
+    text_.clear();
+    return status;
+  }
+
+ private:
+  struct Entry {
+    size_t begin = 0;
+    size_t body = 0;
+    size_t end = 0;
+    size_t sketch = 0;  // where its sketch is in text_
+    size_t length = 0;
+  };
+  std::vector<Entry> entries_;
+  std::string text_;
+};
+
 }  // namespace
 
 Result<std::vector<ManifestObject>> ListManifestObjects(std::span<const std::string_view> stream) {
   std::vector<ManifestObject> objects;
+  SketchBatch batch;
+  const auto add = [&](size_t begin, size_t body, size_t end, const DocumentSketch& sketch) -> Status {
+    if (sketch.placed() && sketch.has_entries() && !sketch.sketch().empty()) {
+      batch.Add(begin, body, end, sketch);
+      return batch.full() ? batch.Flush(stream, objects) : Ok();
+    }
+    // In the stream's order.
+    if (Status flushed = batch.Flush(stream, objects); !flushed) return flushed;
+    return AddObject(stream, begin, body, end, sketch, objects);
+  };
   size_t begin = 0;  // the document with the separator line before it
   size_t body = 0;   // the document alone
   DocumentSketch sketch;
@@ -246,7 +323,7 @@ Result<std::vector<ManifestObject>> ListManifestObjects(std::span<const std::str
   size_t at = 0;
   while (lines.Next(line)) {
     if (IsSeparatorLine(line)) {
-      if (Status added = AddObject(stream, begin, body, at, sketch, objects); !added) return added.error();
+      if (Status added = add(begin, body, at, sketch); !added) return added.error();
       sketch = DocumentSketch();
       begin = at;
       body = lines.offset();
@@ -255,7 +332,8 @@ Result<std::vector<ManifestObject>> ListManifestObjects(std::span<const std::str
     }
     at = lines.offset();
   }
-  if (Status added = AddObject(stream, begin, body, at, sketch, objects); !added) return added.error();
+  if (Status added = add(begin, body, at, sketch); !added) return added.error();
+  if (Status flushed = batch.Flush(stream, objects); !flushed) return flushed.error();
   return objects;
 }
 

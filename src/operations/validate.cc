@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "config/merge.h"
 #include "log/output.h"
 #include "operations/operations.h"
+#include "operations/rendered_objects.h"
 #include "render/template_sets.h"
 #include "text/json_string.h"
 
@@ -119,29 +121,28 @@ Finding RenderFinding(std::string_view message) {
   return finding;
 }
 
-// Every template set that some command renders, with the facts that put
-// the most templates in.
+// Every template file that some command renders, with the facts that put
+// the most templates in: what the templates' checks refuse, then what a
+// cluster would refuse of the objects rendered.
 void RenderEverything(const config::Config& merged, const Services& services,
                       std::vector<Finding>& findings) {
   cluster::Connection stated = services.cluster.connection();
   stated.statedOrlanInstalled = true;
-  const std::string& base = services.baseDirectory;
-  const auto note = [&](const auto& rendered) {
-    if (rendered) return;
-    Finding finding = RenderFinding(rendered.error().message());
-    // One bad value fails several sets alike; the first place says enough.
-    for (const Finding& earlier : findings) {
-      if (earlier.message == finding.message) return;
-    }
-    findings.push_back(std::move(finding));
-  };
-  note(render::GetVelmInitYaml({"init", "peerauthentication"}, {}, merged, base, stated));
-  note(render::GetPreInitYaml({"init", "peerauthentication"}, merged, base, stated));
-  note(render::GetOpenShiftYaml(merged, base, stated));
-  note(render::GetInitYaml({}, {}, merged, base, stated));
-  config::Config components = merged;
-  note(render::GetComponentsManifest({}, components, base, stated));
-  note(render::GetDiagnosticYaml(merged, base, stated));
+  RenderedObjectCheck objects(services.baseDirectory);
+  render::RenderEveryTemplateFile(
+      merged, services.baseDirectory, stated, [&](const render::RenderedFile& file) {
+        if (file.rendered) {
+          objects.Add(file);
+          return;
+        }
+        Finding finding = RenderFinding(file.rendered.error().message());
+        // One bad value fails several files alike; the first place says enough.
+        const bool said = std::any_of(findings.begin(), findings.end(), [&](const Finding& earlier) {
+          return earlier.message == finding.message;
+        });
+        if (!said) findings.push_back(std::move(finding));
+      });
+  objects.Finish(findings);
 }
 
 }  // namespace

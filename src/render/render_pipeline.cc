@@ -64,6 +64,24 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
   return output;
 }
 
+Status RenderEachFile(std::string_view directory, const std::vector<std::string>& include,
+                      const std::vector<std::string>& exclude, const config::Config& config,
+                      std::string_view base_directory, const cluster::Connection& connection,
+                      const std::function<void(const RenderedFile&)>& visit) {
+  Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
+  if (!paths) return paths.error().Wrap("unable to load template files: ");
+  for (std::string& path : *paths) {
+    if (!shouldRender(path, include, exclude)) continue;
+    RenderedFile file;
+    file.rendered = RenderInto(file.output, path, config, base_directory, connection);
+    if (!file.rendered)
+      file.rendered = file.rendered.error().Wrap("unable to render template " + path + ": ");
+    file.path = std::move(path);
+    visit(file);
+  }
+  return Ok();
+}
+
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
                                  std::string_view base_directory, const cluster::Connection& connection) {

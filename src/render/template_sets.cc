@@ -179,4 +179,19 @@ Result<text_template::Output> GetDiagnosticManifest(const config::Config& config
   return BuildSetManifest(kDiagnosticDirectory, {}, {}, config, base_directory, connection);
 }
 
+void RenderEveryTemplateFile(const config::Config& config, std::string_view base_directory,
+                             const cluster::Connection& connection,
+                             const std::function<void(const RenderedFile&)>& visit) {
+  for (std::string_view directory : {kOperatorsDirectory, kIstiodDirectory, kComponentsDirectory,
+                                     kOpenShiftDirectory, kDiagnosticDirectory}) {
+    Status listed = RenderEachFile(directory, {}, {}, config, base_directory, connection, visit);
+    if (!listed) {
+      RenderedFile failed;
+      failed.path = std::string(directory);
+      failed.rendered = listed.error().Wrap("unable to build k8s yaml config: ");
+      visit(failed);
+    }
+  }
+}
+
 }  // namespace zorvan::render

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cluster/connection.h"
 #include "config/config.h"
+#include "render/render_pipeline.h"
 #include "result/result.h"
 #include "template/output.h"
 
@@ -79,6 +81,14 @@ Result<text_template::Output> GetComponentsManifest(const ComponentSelection& se
 // How many certificate function calls the chosen components' templates are
 // seen to make, before rendering them (see CountCertificateCalls).
 size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory = {});
+
+// Every file of every set (operators, service mesh, components, OpenShift,
+// diagnostic), each rendered on its own and handed to `visit`: what some
+// command may send. A set whose directory cannot be listed is one failed
+// file named after it.
+void RenderEveryTemplateFile(const config::Config& config, std::string_view base_directory,
+                             const cluster::Connection& connection,
+                             const std::function<void(const RenderedFile&)>& visit);
 
 std::string JoinManifestStreams(std::string first, std::string_view second);
 

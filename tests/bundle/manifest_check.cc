@@ -3,7 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "yaml_stream.h"
+#include "kube/yaml_stream.h"
 
 namespace zorvan::bundle_test {
 using nlohmann::json;
@@ -64,7 +64,7 @@ bool IsClusterScoped(std::string_view kind) {
 }
 
 std::vector<std::string> StreamProblems(std::string_view stream) {
-  const Result<std::vector<json>> documents = demo::ParseYamlStream(stream);
+  const Result<std::vector<json>> documents = kube::ParseYamlStream(stream);
   if (!documents) return {"not a YAML stream: " + documents.error().message()};
   std::vector<std::string> problems;
   for (size_t i = 0; i < documents->size(); ++i) CheckDocument((*documents)[i], i + 1, problems);

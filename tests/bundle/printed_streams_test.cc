@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "demo_session.h"
-#include "yaml_stream.h"
+#include "kube/yaml_stream.h"
 
 namespace zorvan::bundle_test {
 namespace {
@@ -62,11 +62,11 @@ TEST_P(PrintedStreamsTest, SplitIntoTheDocumentsSentToTheCluster) {
 
     std::vector<json> expected;
     for (const demo::JournalEntry& stream : *sent) {
-      Result<std::vector<json>> documents = demo::ParseYamlStream(stream.stream);
+      Result<std::vector<json>> documents = kube::ParseYamlStream(stream.stream);
       ASSERT_TRUE(documents) << stream.command_line << ": " << documents.error().message();
       expected.insert(expected.end(), documents->begin(), documents->end());
     }
-    Result<std::vector<json>> printed = demo::ParseYamlStream(run.out);
+    Result<std::vector<json>> printed = kube::ParseYamlStream(run.out);
     ASSERT_TRUE(printed) << "printed: " << printed.error().message();
     EXPECT_EQ(Describe(*printed), Describe(expected));
     EXPECT_TRUE(*printed == expected);

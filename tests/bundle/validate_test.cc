@@ -87,6 +87,53 @@ TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
             "\\\"orgg\\\"; did you mean \\\"org\\\"?\"}\n]\n");
 }
 
+TEST(ValidateTest, RenderedObjectsThatTheirDefinitionsRefuseAreFound) {
+  const BrokenCase cases[] = {
+      // A text the record takes, which the definition's enum does not.
+      {"connectAgent:\n", "connectAgent:\n  image:\n    pullPolicy: Sometimes\n",
+       "templates/zorvan-organization.yaml:16:7: ZorvanOrganization zorvan/demo-org-676dcb3: "
+       "spec.components.connectAgent.imagePullPolicy: Unsupported value: \"Sometimes\": supported values: "
+       "\"Always\", \"IfNotPresent\", \"Never\"\n"},
+      // A text that renders as a number where the definition wants a text.
+      {"connectAgent:\n", "connectAgent:\n  logLevel: 123\n",
+       "templates/zorvan-organization.yaml:178:7: ZorvanOrganization zorvan/demo-org-676dcb3: "
+       "spec.components.connectAgent.logLevel: Invalid value: \"integer\": "
+       "spec.components.connectAgent.logLevel "
+       "in body must be of type string: \"integer\"\n"},
+      // Below the definition's minimum, in one environment.
+      {"  pollInterval: 30", "  pollInterval: 0",
+       "templates/zorvan-environments.yaml:138:3: ZorvanEnvironment zorvan/demo-org-dev-f1ca873: "
+       "spec.pollIntervalSeconds: Invalid value: 0: spec.pollIntervalSeconds in body should be greater than "
+       "or "
+       "equal to 1\n"},
+      // One value refused in every environment: one finding counts the others.
+      {"\nenvs:", "\nruntime:\n  image:\n    pullPolicy: sometimes\nenvs:",
+       "templates/zorvan-environments.yaml:16:7: ZorvanEnvironment zorvan/demo-org-test-aa0cd90: "
+       "spec.components.runtime.imagePullPolicy: Unsupported value: \"sometimes\": supported values: "
+       "\"Always\", \"IfNotPresent\", \"Never\" (and 1 more ZorvanEnvironment)\n"},
+      {"  sslKeyPath: certs/demo-api.key", "  sslKeyPath: certs/demo-api.key\n  tlsMode: simple",
+       "templates/zorvan-virtualhosts.yaml:44:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "spec.tls.mode: "
+       "Unsupported value: \"simple\": supported values: \"SIMPLE\", \"MUTUAL\", \"PASSTHROUGH\", "
+       "\"AUTO_PASSTHROUGH\", \"ISTIO_MUTUAL\", \"OPTIONAL_MUTUAL\"\n"},
+      // Patterns, in a field and in a list's item.
+      {"  sslKeyPath: certs/demo-api.key", "  sslKeyPath: certs/demo-api.key\n  sslSecret: Demo_TLS",
+       "templates/zorvan-virtualhosts.yaml:45:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "spec.tls.secretName: Invalid value: \"Demo_TLS\": spec.tls.secretName in body should match "
+       "'^[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*$'\n"},
+      {"  - demo-portal-gateway", "  - Demo_Portal",
+       "templates/zorvan-virtualhosts.yaml:57:3: ZorvanRoute zorvan/demo-org-676dcb3-demo-portal: "
+       "spec.gateways[1]: Invalid value: \"Demo_Portal\": spec.gateways[1] in body should match "
+       "'^[a-z0-9]([-a-z0-9]*[a-z0-9])?$'\n"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.to);
+    const e2e::ProgramRun run = Validate(Broken(c.from, c.to));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, c.expected);
+  }
+}
+
 TEST(ValidateTest, CannotRunWithoutTheFile) {
   const e2e::ProgramRun run = e2e::RunProgram(
       ZORVANCTL_PATH, {"validate", "-f", "/nonexistent/overrides.yaml"}, BUNDLE_DIR, {"PATH="});

@@ -1,5 +1,5 @@
 #include "commands.h"
-#include "json_fields.h"
+#include "kube/json_fields.h"
 #include "log/output.h"
 
 namespace zorvan::demo {
@@ -26,7 +26,7 @@ int RunAnnotate(Cluster& cluster, const Invocation& invocation) {
 
   int status = 0;
   for (const auto& [word, name] : objects) {
-    Result<ResourceType> type = cluster.TypeNamed(word);
+    Result<kube::ResourceType> type = cluster.TypeNamed(word);
     if (!type) return Fail(type.error().message());
     const ObjectKey key = cluster.KeyOf(*type, invocation.namespace_name.value_or("default"), name);
     Result<std::optional<json>> stored = cluster.store().Load(key);
@@ -41,7 +41,7 @@ int RunAnnotate(Cluster& cluster, const Invocation& invocation) {
     json& annotations = object["metadata"]["annotations"];
     if (!annotations.is_object()) annotations = json::object();
     for (const auto& [annotation, value] : updates) {
-      const std::string held = TextAt(annotations, annotation);
+      const std::string held = kube::TextAt(annotations, annotation);
       if (!invocation.overwrite && annotations.contains(annotation) && held != value) {
         return Fail("--overwrite is false but found the following declared annotation(s): '" + annotation +
                     "' already has a value (" + held + ")");

@@ -1,9 +1,9 @@
 #include "apply_plan.h"
 #include "commands.h"
-#include "json_fields.h"
+#include "kube/json_fields.h"
+#include "kube/yaml_stream.h"
 #include "log/output.h"
 #include "manifest.h"
-#include "yaml_stream.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
@@ -27,7 +27,7 @@ Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation
     if (!plan->stored) fresh["metadata"]["creationTimestamp"] = NowTimestamp();
     if (Status saved = cluster.store().Save(key, fresh); !saved)
       return Error("error: " + saved.error().message());
-    const ResourceType& type = plan->manifest.type;
+    const kube::ResourceType& type = plan->manifest.type;
     if (type.kind == DefinitionType().kind && type.group == DefinitionType().group) {
       cluster.DefinitionStored(fresh);
     }
@@ -43,7 +43,7 @@ int Fail(std::string_view message, int status) {
 }
 
 int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
-  Result<std::vector<json>> documents = ParseYamlStream(stream);
+  Result<std::vector<json>> documents = kube::ParseYamlStream(stream);
   if (!documents) {
     return Fail("error parsing STDIN: " + documents.error().message());
   }

@@ -1,8 +1,8 @@
 #include "apply_plan.h"
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
+#include "kube/schema_check.h"
 #include "namespace_lifecycle.h"
-#include "schema_check.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
@@ -20,7 +20,7 @@ namespace {
 Status CheckDefinitionName(const Manifest& manifest) {
   if (manifest.type.group != DefinitionType().group || manifest.type.kind != DefinitionType().kind)
     return Ok();
-  const std::optional<ResourceType> defined = TypeFromDefinition(manifest.object);
+  const std::optional<kube::ResourceType> defined = kube::TypeFromDefinition(manifest.object);
   const std::string expected = defined ? defined->plural + "." + defined->group : std::string();
   if (manifest.key.name == expected) return Ok();
   return Error("The CustomResourceDefinition \"" + manifest.key.name +
@@ -31,11 +31,11 @@ Status CheckDefinitionName(const Manifest& manifest) {
 // What a server with strict field validation answers to a custom resource
 // that its definition's schema refuses.
 Status CheckCustomResource(const Cluster& cluster, const Manifest& manifest) {
-  if (IsBuiltInGroup(manifest.type.group)) return Ok();
-  const std::string version = VersionOf(TextAt(manifest.object, "apiVersion"));
+  if (kube::IsBuiltInGroup(manifest.type.group)) return Ok();
+  const std::string version = kube::VersionOf(kube::TextAt(manifest.object, "apiVersion"));
   const json* schema = cluster.SchemaOf(manifest.type, version);
   if (schema == nullptr) return Ok();
-  const SchemaFindings findings = CheckAgainstSchema(*schema, manifest.object);
+  const kube::SchemaFindings findings = kube::CheckAgainstSchema(*schema, manifest.object);
   const std::string& kind = manifest.type.kind;
   if (!findings.unknown.empty()) {
     std::string fields;
@@ -47,7 +47,9 @@ Status CheckCustomResource(const Cluster& cluster, const Manifest& manifest) {
   }
   if (findings.invalid.empty()) return Ok();
   std::string causes;
-  for (const std::string& cause : findings.invalid) causes += (causes.empty() ? "" : ", ") + cause;
+  for (const kube::SchemaFinding& cause : findings.invalid) {
+    causes += (causes.empty() ? "" : ", ") + cause.path + ": " + cause.message;
+  }
   if (findings.invalid.size() > 1) causes = "[" + causes + "]";
   return Error("The " + kind + " \"" + manifest.key.name + "\" is invalid: " + causes);
 }
@@ -85,14 +87,14 @@ Result<PlannedApply> PlanApply(const Cluster& cluster, const Invocation& invocat
   // Applying keeps the object's creation time, and does not stop a deletion
   // under way.
   if (stored->has_value()) {
-    const json& metadata = ObjectAt(**stored, "metadata");
-    after["metadata"]["creationTimestamp"] = TextAt(metadata, "creationTimestamp");
-    const std::string deleting = TextAt(metadata, "deletionTimestamp");
+    const json& metadata = kube::ObjectAt(**stored, "metadata");
+    after["metadata"]["creationTimestamp"] = kube::TextAt(metadata, "creationTimestamp");
+    const std::string deleting = kube::TextAt(metadata, "deletionTimestamp");
     if (!deleting.empty()) after["metadata"]["deletionTimestamp"] = deleting;
     // An annotation that another client set ("kubectl annotate") and the
     // manifest does not name stays, as with the client's merge and with
     // server-side apply.
-    for (const auto& [key, value] : ObjectAt(metadata, "annotations").items()) {
+    for (const auto& [key, value] : kube::ObjectAt(metadata, "annotations").items()) {
       json& annotations = after["metadata"]["annotations"];
       if (!annotations.is_object()) annotations = json::object();
       if (!annotations.contains(key)) annotations[key] = value;

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 #include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
@@ -12,20 +12,20 @@ using nlohmann::json;
 
 namespace {
 
-const ResourceType& BuiltInNamed(std::string_view kind) {
-  for (const ResourceType& type : BuiltInTypes()) {
+const kube::ResourceType& BuiltInNamed(std::string_view kind) {
+  for (const kube::ResourceType& type : kube::BuiltInTypes()) {
     if (type.kind == kind) return type;
   }
-  static const ResourceType none;
+  static const kube::ResourceType none;
   return none;
 }
 
 }  // namespace
 
-const ResourceType& DefinitionType() {
+const kube::ResourceType& DefinitionType() {
   return BuiltInNamed("CustomResourceDefinition");
 }
-const ResourceType& NamespaceType() {
+const kube::ResourceType& NamespaceType() {
   return BuiltInNamed("Namespace");
 }
 
@@ -44,7 +44,7 @@ Result<Cluster> Cluster::Open(const fs::path& root) {
     return Error("no demo cluster in " + root.string() + ": start one with \"demo-kubectl demo-init\"");
   }
   Cluster cluster(root);
-  const ResourceType& crd = DefinitionType();
+  const kube::ResourceType& crd = DefinitionType();
   Result<std::vector<json>> definitions = cluster.store_.List(crd.group, crd.kind, std::string());
   if (!definitions) return definitions.error();
   for (const json& definition : *definitions) cluster.DefinitionStored(definition);
@@ -53,24 +53,21 @@ Result<Cluster> Cluster::Open(const fs::path& root) {
 }
 
 void Cluster::DefinitionStored(const json& definition) {
-  std::optional<ResourceType> type = TypeFromDefinition(definition);
-  const std::string name = TextAt(ObjectAt(definition, "metadata"), "name");
+  std::optional<kube::ResourceType> type = kube::TypeFromDefinition(definition);
+  const std::string name = kube::TextAt(kube::ObjectAt(definition, "metadata"), "name");
   if (type) {
     custom_types_[name] = std::move(*type);
     definitions_[name] = definition;
   }
 }
 
-const json* Cluster::SchemaOf(const ResourceType& type, std::string_view version) const {
+const json* Cluster::SchemaOf(const kube::ResourceType& type, std::string_view version) const {
   for (const auto& [name, definition] : definitions_) {
-    const json& spec = ObjectAt(definition, "spec");
-    if (TextAt(spec, "group") != type.group || TextAt(ObjectAt(spec, "names"), "kind") != type.kind) continue;
-    const json* versions = Member(spec, "versions");
-    if (versions == nullptr || !versions->is_array()) return nullptr;
-    for (const json& entry : *versions) {
-      if (TextAt(entry, "name") != version) continue;
-      return Member(ObjectAt(entry, "schema"), "openAPIV3Schema");
-    }
+    const json& spec = kube::ObjectAt(definition, "spec");
+    if (kube::TextAt(spec, "group") != type.group ||
+        kube::TextAt(kube::ObjectAt(spec, "names"), "kind") != type.kind)
+      continue;
+    return kube::VersionSchema(definition, version);
   }
   return nullptr;
 }
@@ -80,14 +77,14 @@ void Cluster::DefinitionRemoved(const std::string& name) {
   definitions_.erase(name);
 }
 
-std::optional<ResourceType> Cluster::TypeOf(std::string_view api_version, std::string_view kind) const {
-  const std::string group = GroupOf(api_version);
-  const std::string version = VersionOf(api_version);
-  if (IsBuiltInGroup(group)) {
-    for (const ResourceType& type : BuiltInTypes()) {
+std::optional<kube::ResourceType> Cluster::TypeOf(std::string_view api_version, std::string_view kind) const {
+  const std::string group = kube::GroupOf(api_version);
+  const std::string version = kube::VersionOf(api_version);
+  if (kube::IsBuiltInGroup(group)) {
+    for (const kube::ResourceType& type : kube::BuiltInTypes()) {
       if (type.group == group && type.kind == kind) return type;
     }
-    return GuessBuiltInType(group, kind);
+    return kube::GuessBuiltInType(group, kind);
   }
   for (const auto& [name, type] : custom_types_) {
     if (type.group != group || type.kind != kind) continue;
@@ -98,8 +95,8 @@ std::optional<ResourceType> Cluster::TypeOf(std::string_view api_version, std::s
   return std::nullopt;
 }
 
-Result<ResourceType> Cluster::TypeNamed(std::string_view word) const {
-  for (const ResourceType& type : BuiltInTypes()) {
+Result<kube::ResourceType> Cluster::TypeNamed(std::string_view word) const {
+  for (const kube::ResourceType& type : kube::BuiltInTypes()) {
     if (type.MatchesWord(word)) return type;
   }
   for (const auto& [name, type] : custom_types_) {
@@ -108,7 +105,7 @@ Result<ResourceType> Cluster::TypeNamed(std::string_view word) const {
   return Error("the server doesn't have a resource type \"" + std::string(word) + "\"");
 }
 
-ObjectKey Cluster::KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const {
+ObjectKey Cluster::KeyOf(const kube::ResourceType& type, std::string namespace_name, std::string name) const {
   return ObjectKey{type.group, type.kind, type.namespaced ? std::move(namespace_name) : std::string(),
                    std::move(name)};
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kinds.h"
+#include "kube/kinds.h"
 #include "object_store.h"
 #include "result/result.h"
 
@@ -28,29 +28,29 @@ class Cluster {
 
   // The type of a manifest's apiVersion and kind, or nothing when the
   // cluster does not serve it.
-  std::optional<ResourceType> TypeOf(std::string_view api_version, std::string_view kind) const;
+  std::optional<kube::ResourceType> TypeOf(std::string_view api_version, std::string_view kind) const;
   // The type a command-line word names (crd, deployment/x, zorvanredis).
-  Result<ResourceType> TypeNamed(std::string_view word) const;
+  Result<kube::ResourceType> TypeNamed(std::string_view word) const;
 
   // Keep the known kinds in step with stored definitions.
   void DefinitionStored(const nlohmann::json& definition);
   void DefinitionRemoved(const std::string& name);
 
   // The openAPIV3Schema of a stored definition's version, if it has one.
-  const nlohmann::json* SchemaOf(const ResourceType& type, std::string_view version) const;
+  const nlohmann::json* SchemaOf(const kube::ResourceType& type, std::string_view version) const;
 
-  ObjectKey KeyOf(const ResourceType& type, std::string namespace_name, std::string name) const;
+  ObjectKey KeyOf(const kube::ResourceType& type, std::string namespace_name, std::string name) const;
 
  private:
   explicit Cluster(const std::filesystem::path& root) : store_(root) {}
 
   ObjectStore store_;
-  std::map<std::string, ResourceType> custom_types_;   // by definition name
-  std::map<std::string, nlohmann::json> definitions_;  // by definition name
+  std::map<std::string, kube::ResourceType> custom_types_;  // by definition name
+  std::map<std::string, nlohmann::json> definitions_;       // by definition name
 };
 
-const ResourceType& DefinitionType();
-const ResourceType& NamespaceType();
+const kube::ResourceType& DefinitionType();
+const kube::ResourceType& NamespaceType();
 
 // The current time as the API server writes it (RFC 3339, UTC, seconds).
 std::string NowTimestamp();

@@ -1,15 +1,15 @@
 #include "commands.h"
-#include "json_fields.h"
+#include "kube/json_fields.h"
+#include "kube/yaml_stream.h"
 #include "log/output.h"
 #include "manifest.h"
-#include "yaml_stream.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
 
 namespace {
 
-std::string NotFound(const ResourceType& type, const std::string& name, bool from_stream) {
+std::string NotFound(const kube::ResourceType& type, const std::string& name, bool from_stream) {
   return std::string("Error from server (NotFound): ") +
          (from_stream ? "error when deleting \"STDIN\": " : "") + type.QualifiedPlural() + " \"" + name +
          "\" not found";
@@ -47,7 +47,7 @@ int Report(const Result<std::optional<std::string>>& answer) {
 }  // namespace
 
 int RunDeleteStream(Cluster& cluster, const Invocation& invocation, std::string_view stream) {
-  Result<std::vector<json>> documents = ParseYamlStream(stream);
+  Result<std::vector<json>> documents = kube::ParseYamlStream(stream);
   if (!documents) {
     return Fail("error parsing STDIN: " + documents.error().message());
   }
@@ -77,7 +77,7 @@ int RunDeleteNamed(Cluster& cluster, const Invocation& invocation) {
     kind_word = kind_word.substr(0, slash);
   }
   if (names.empty()) return Fail("resource(s) were provided, but no name was specified");
-  Result<ResourceType> type = cluster.TypeNamed(kind_word);
+  Result<kube::ResourceType> type = cluster.TypeNamed(kind_word);
   if (!type) return Fail(type.error().message());
   int status = 0;
   for (const std::string& name : names) {

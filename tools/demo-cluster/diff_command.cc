@@ -2,11 +2,11 @@
 
 #include "apply_plan.h"
 #include "commands.h"
-#include "json_fields.h"
-#include "kinds.h"
+#include "kube/json_fields.h"
+#include "kube/kinds.h"
+#include "kube/yaml_stream.h"
 #include "log/output.h"
 #include "unified_diff.h"
-#include "yaml_stream.h"
 #include "yaml_writer.h"
 
 namespace zorvan::demo {
@@ -18,8 +18,8 @@ namespace {
 // without the group of the core API.
 std::string FileName(const Manifest& manifest) {
   std::string name = manifest.type.group.empty() ? "" : manifest.type.group + ".";
-  return name + VersionOf(TextAt(manifest.object, "apiVersion")) + "." + manifest.type.kind + "." +
-         manifest.key.namespace_name + "." + manifest.key.name;
+  return name + kube::VersionOf(kube::TextAt(manifest.object, "apiVersion")) + "." + manifest.type.kind +
+         "." + manifest.key.namespace_name + "." + manifest.key.name;
 }
 
 // The client never shows a secret's values: each is "***", marked as before
@@ -59,7 +59,7 @@ struct Compared {
 }  // namespace
 
 int RunDiff(const Cluster& cluster, const Invocation& invocation, std::string_view stream) {
-  Result<std::vector<json>> documents = ParseYamlStream(stream);
+  Result<std::vector<json>> documents = kube::ParseYamlStream(stream);
   if (!documents) return Fail("error parsing STDIN: " + documents.error().message(), kDiffFailed);
   // The client writes every object to a file of its own and compares the
   // two folders, so the differences come in the order of the file names.

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "commands.h"
-#include "json_fields.h"
 #include "jsonpath.h"
+#include "kube/json_fields.h"
 #include "live_status.h"
 #include "log/output.h"
 #include "namespace_lifecycle.h"
@@ -13,12 +13,12 @@ using nlohmann::json;
 namespace {
 
 std::string NameOf(const json& object) {
-  return TextAt(ObjectAt(object, "metadata"), "name");
+  return kube::TextAt(kube::ObjectAt(object, "metadata"), "name");
 }
 
 Result<std::vector<json>> ListPods(const Cluster& cluster, const std::optional<std::string>& namespace_name) {
   std::vector<json> pods;
-  for (const ResourceType& type : BuiltInTypes()) {
+  for (const kube::ResourceType& type : kube::BuiltInTypes()) {
     if (!RunsPods(type)) continue;
     Result<std::vector<json>> workloads = cluster.store().List(type.group, type.kind, namespace_name);
     if (!workloads) return workloads.error();
@@ -29,7 +29,7 @@ Result<std::vector<json>> ListPods(const Cluster& cluster, const std::optional<s
   return pods;
 }
 
-Result<std::vector<json>> ListObjects(const Cluster& cluster, const ResourceType& type,
+Result<std::vector<json>> ListObjects(const Cluster& cluster, const kube::ResourceType& type,
                                       const std::optional<std::string>& namespace_name) {
   if (type.group.empty() && type.kind == "Pod") return ListPods(cluster, namespace_name);
   Result<std::vector<json>> objects = cluster.store().List(type.group, type.kind, namespace_name);
@@ -50,7 +50,8 @@ std::string Table(const std::vector<json>& objects, bool with_namespace) {
   size_t namespace_width = 9;
   for (const json& object : objects) {
     name_width = std::max(name_width, NameOf(object).size());
-    namespace_width = std::max(namespace_width, TextAt(ObjectAt(object, "metadata"), "namespace").size());
+    namespace_width =
+        std::max(namespace_width, kube::TextAt(kube::ObjectAt(object, "metadata"), "namespace").size());
   }
   auto pad = [](std::string text, size_t width) {
     text.resize(width + 3, ' ');
@@ -59,9 +60,9 @@ std::string Table(const std::vector<json>& objects, bool with_namespace) {
   std::string table =
       (with_namespace ? pad("NAMESPACE", namespace_width) : "") + pad("NAME", name_width) + "CREATED AT\n";
   for (const json& object : objects) {
-    const json& metadata = ObjectAt(object, "metadata");
-    if (with_namespace) table += pad(TextAt(metadata, "namespace"), namespace_width);
-    table += pad(NameOf(object), name_width) + TextAt(metadata, "creationTimestamp") + "\n";
+    const json& metadata = kube::ObjectAt(object, "metadata");
+    if (with_namespace) table += pad(kube::TextAt(metadata, "namespace"), namespace_width);
+    table += pad(NameOf(object), name_width) + kube::TextAt(metadata, "creationTimestamp") + "\n";
   }
   return table;
 }
@@ -75,7 +76,7 @@ int GetObjectsOfTypes(const Cluster& cluster, const Invocation& invocation) {
   for (size_t i = 1; i < invocation.words.size(); ++i) {
     const std::string& word = invocation.words[i];
     const size_t slash = word.find('/');
-    Result<ResourceType> type = cluster.TypeNamed(word.substr(0, slash));
+    Result<kube::ResourceType> type = cluster.TypeNamed(word.substr(0, slash));
     if (!type) return Fail(type.error().message());
     const std::string name = word.substr(slash + 1);
     Result<std::optional<json>> stored =
@@ -111,7 +112,7 @@ int RunGet(const Cluster& cluster, const Invocation& invocation) {
     names.insert(names.begin(), kind_word.substr(slash + 1));
     kind_word = kind_word.substr(0, slash);
   }
-  Result<ResourceType> type = cluster.TypeNamed(kind_word);
+  Result<kube::ResourceType> type = cluster.TypeNamed(kind_word);
   if (!type) return Fail(type.error().message());
 
   std::optional<std::string> namespace_name = std::string();
@@ -190,7 +191,7 @@ int RunWait(Cluster& cluster, const Invocation& invocation) {
   if (targets.empty()) return Fail("resource(s) were provided, but no name was specified");
   int status = 0;
   for (const auto& [kind_word, name] : targets) {
-    Result<ResourceType> type = cluster.TypeNamed(kind_word);
+    Result<kube::ResourceType> type = cluster.TypeNamed(kind_word);
     if (!type) return Fail(type.error().message());
     Result<std::optional<json>> stored =
         cluster.store().Load(cluster.KeyOf(*type, invocation.namespace_name.value_or("default"), name));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 
 namespace zorvan::demo {
 
@@ -29,7 +29,7 @@ Result<std::string> RenderJsonPath(std::string_view path_template, const nlohman
     while (from <= expression.size() && expression.size() > 1) {
       const size_t dot = std::min(expression.find('.', from), expression.size());
       const std::string_view field = expression.substr(from, dot - from);
-      value = Member(*value, field);
+      value = kube::Member(*value, field);
       if (value == nullptr) {
         return Error("error executing jsonpath \"" + std::string(path_template) +
                      "\": Error executing template: " + std::string(field) + " is not found");

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 #include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
@@ -11,7 +11,7 @@ using nlohmann::json;
 namespace {
 
 int64_t ReplicasOf(const json& object) {
-  const json* replicas = Member(ObjectAt(object, "spec"), "replicas");
+  const json* replicas = kube::Member(kube::ObjectAt(object, "spec"), "replicas");
   return replicas != nullptr && replicas->is_number_integer() ? replicas->get<int64_t>() : 1;
 }
 
@@ -37,13 +37,13 @@ std::string SuffixOf(std::string_view text, size_t length) {
 
 }  // namespace
 
-bool RunsPods(const ResourceType& type) {
+bool RunsPods(const kube::ResourceType& type) {
   return type.group == "apps" &&
          (type.kind == "Deployment" || type.kind == "DaemonSet" || type.kind == "StatefulSet");
 }
 
-json WithLiveStatus(const ResourceType& type, json object) {
-  const std::string since = TextAt(ObjectAt(object, "metadata"), "creationTimestamp");
+json WithLiveStatus(const kube::ResourceType& type, json object) {
+  const std::string since = kube::TextAt(kube::ObjectAt(object, "metadata"), "creationTimestamp");
   json& status = object["status"];
   if (!status.is_object()) status = json::object();
   if (type.group.empty() && type.kind == "Namespace") {
@@ -69,7 +69,7 @@ json WithLiveStatus(const ResourceType& type, json object) {
     status["numberReady"] = 1;
     status["numberAvailable"] = 1;
   } else if (type.group == "apiextensions.k8s.io" && type.kind == "CustomResourceDefinition") {
-    status["acceptedNames"] = ObjectAt(ObjectAt(object, "spec"), "names");
+    status["acceptedNames"] = kube::ObjectAt(kube::ObjectAt(object, "spec"), "names");
     status["conditions"] = json::array({Condition("NamesAccepted", "NoConflicts", since),
                                         Condition("Established", "InitialNamesAccepted", since)});
   } else if (type.group == kOperatorsGroup) {
@@ -78,11 +78,11 @@ json WithLiveStatus(const ResourceType& type, json object) {
   return object;
 }
 
-json PodOf(const ResourceType& type, const json& workload) {
-  const json& metadata = ObjectAt(workload, "metadata");
-  const std::string name = TextAt(metadata, "name");
-  const std::string namespace_name = TextAt(metadata, "namespace");
-  const std::string since = TextAt(metadata, "creationTimestamp");
+json PodOf(const kube::ResourceType& type, const json& workload) {
+  const json& metadata = kube::ObjectAt(workload, "metadata");
+  const std::string name = kube::TextAt(metadata, "name");
+  const std::string namespace_name = kube::TextAt(metadata, "namespace");
+  const std::string since = kube::TextAt(metadata, "creationTimestamp");
   std::string pod_name = name + "-";
   if (type.kind == "StatefulSet") {
     pod_name += "0";
@@ -91,19 +91,19 @@ json PodOf(const ResourceType& type, const json& workload) {
   } else {
     pod_name += SuffixOf(name, 10) + "-" + SuffixOf(name + "/pod", 5);
   }
-  const json& pod_template = ObjectAt(ObjectAt(workload, "spec"), "template");
-  json pod_metadata = ObjectAt(pod_template, "metadata");
+  const json& pod_template = kube::ObjectAt(kube::ObjectAt(workload, "spec"), "template");
+  json pod_metadata = kube::ObjectAt(pod_template, "metadata");
   pod_metadata["name"] = pod_name;
   pod_metadata["namespace"] = namespace_name;
   pod_metadata["creationTimestamp"] = since;
   pod_metadata["ownerReferences"] =
       json::array({{{"apiVersion", "apps/v1"}, {"kind", type.kind}, {"name", name}, {"controller", true}}});
   json containers = json::array();
-  if (const json* listed = Member(ObjectAt(pod_template, "spec"), "containers");
+  if (const json* listed = kube::Member(kube::ObjectAt(pod_template, "spec"), "containers");
       listed && listed->is_array()) {
     for (const json& container : *listed) {
-      containers.push_back({{"name", TextAt(container, "name")},
-                            {"image", TextAt(container, "image")},
+      containers.push_back({{"name", kube::TextAt(container, "name")},
+                            {"image", kube::TextAt(container, "image")},
                             {"ready", true},
                             {"started", true},
                             {"restartCount", 0},
@@ -114,7 +114,7 @@ json PodOf(const ResourceType& type, const json& workload) {
       {"apiVersion", "v1"},
       {"kind", "Pod"},
       {"metadata", std::move(pod_metadata)},
-      {"spec", ObjectAt(pod_template, "spec")},
+      {"spec", kube::ObjectAt(pod_template, "spec")},
       {"status",
        {{"phase", "Running"},
         {"conditions",

@@ -1,6 +1,6 @@
 #include "manifest.h"
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 #include "namespace_lifecycle.h"
 
 namespace zorvan::demo {
@@ -29,18 +29,18 @@ Result<Manifest> ResolveManifest(const Cluster& cluster, const json& document, c
     return Error("unable to decode \"STDIN\": json: cannot unmarshal " + std::string(document.type_name()) +
                  " into Go value of type map[string]interface {}");
   }
-  const std::string api_version = TextAt(document, "apiVersion");
-  const std::string kind = TextAt(document, "kind");
+  const std::string api_version = kube::TextAt(document, "apiVersion");
+  const std::string kind = kube::TextAt(document, "kind");
   if (api_version.empty() || kind.empty()) {
     return Error("unable to decode \"STDIN\": Object '" + std::string(kind.empty() ? "Kind" : "apiVersion") +
                  "' is missing in '" +
                  document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "'");
   }
-  const json& metadata = ObjectAt(document, "metadata");
-  const std::string name = TextAt(metadata, "name");
-  std::string namespace_name = TextAt(metadata, "namespace");
+  const json& metadata = kube::ObjectAt(document, "metadata");
+  const std::string name = kube::TextAt(metadata, "name");
+  std::string namespace_name = kube::TextAt(metadata, "namespace");
 
-  std::optional<ResourceType> type = cluster.TypeOf(api_version, kind);
+  std::optional<kube::ResourceType> type = cluster.TypeOf(api_version, kind);
   if (!type) {
     return Error("resource mapping not found for name: \"" + name + "\" namespace: \"" +
                  (namespace_name.empty() ? invocation.namespace_name.value_or("") : namespace_name) +
@@ -82,12 +82,12 @@ Result<Manifest> ResolveManifest(const Cluster& cluster, const json& document, c
 }
 
 Status RemoveObject(Cluster& cluster, const Manifest& manifest) {
-  const ResourceType& type = manifest.type;
+  const kube::ResourceType& type = manifest.type;
   if (type.group.empty() && type.kind == "Namespace") return BeginNamespaceDeletion(cluster, manifest.object);
   Result<bool> removed = cluster.store().Remove(manifest.key);
   if (!removed) return removed.error();
   if (type.group == DefinitionType().group && type.kind == DefinitionType().kind) {
-    std::optional<ResourceType> defined = TypeFromDefinition(manifest.object);
+    std::optional<kube::ResourceType> defined = kube::TypeFromDefinition(manifest.object);
     cluster.DefinitionRemoved(manifest.key.name);
     if (defined) return cluster.store().RemoveKind(defined->group, defined->kind);
   }

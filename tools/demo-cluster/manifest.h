@@ -11,7 +11,7 @@ namespace zorvan::demo {
 // One document of an applied or deleted stream, matched to a kind the
 // cluster serves.
 struct Manifest {
-  ResourceType type;
+  kube::ResourceType type;
   ObjectKey key;
   nlohmann::json object;  // with metadata.namespace set as stored
 };

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 
 namespace zorvan::demo {
 namespace fs = std::filesystem;
@@ -31,12 +31,12 @@ Status WriteCount(const fs::path& path, int count, const std::string& name) {
 }  // namespace
 
 bool IsTerminating(const json& namespace_object) {
-  return !TextAt(ObjectAt(namespace_object, "metadata"), "deletionTimestamp").empty();
+  return !kube::TextAt(kube::ObjectAt(namespace_object, "metadata"), "deletionTimestamp").empty();
 }
 
 Status BeginNamespaceDeletion(Cluster& cluster, json stored) {
   if (IsTerminating(stored)) return Ok();
-  const std::string name = TextAt(ObjectAt(stored, "metadata"), "name");
+  const std::string name = kube::TextAt(kube::ObjectAt(stored, "metadata"), "name");
   stored["metadata"]["deletionTimestamp"] = NowTimestamp();
   if (Status saved = cluster.store().Save(cluster.KeyOf(NamespaceType(), "", name), stored); !saved)
     return saved;

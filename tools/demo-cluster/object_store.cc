@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 
 namespace zorvan::demo {
 namespace fs = std::filesystem;
@@ -113,10 +113,10 @@ Result<std::vector<json>> ObjectStore::List(const std::string& group, const std:
     }
   }
   std::sort(objects.begin(), objects.end(), [](const json& a, const json& b) {
-    const json& ma = ObjectAt(a, "metadata");
-    const json& mb = ObjectAt(b, "metadata");
-    return std::make_pair(TextAt(ma, "namespace"), TextAt(ma, "name")) <
-           std::make_pair(TextAt(mb, "namespace"), TextAt(mb, "name"));
+    const json& ma = kube::ObjectAt(a, "metadata");
+    const json& mb = kube::ObjectAt(b, "metadata");
+    return std::make_pair(kube::TextAt(ma, "namespace"), kube::TextAt(ma, "name")) <
+           std::make_pair(kube::TextAt(mb, "namespace"), kube::TextAt(mb, "name"));
   });
   return objects;
 }

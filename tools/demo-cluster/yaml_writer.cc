@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "kube/yaml_stream.h"
 #include "text/quote.h"
-#include "yaml_stream.h"
 
 namespace zorvan::demo {
 namespace {
@@ -50,7 +50,7 @@ bool ReadsAsTimestamp(std::string_view text) {
 }
 
 bool ReadsAsText(std::string_view text) {
-  if (!ResolvePlainScalar(text).is_string() || ReadsAsTimestamp(text)) return false;
+  if (!kube::ResolvePlainScalar(text).is_string() || ReadsAsTimestamp(text)) return false;
   // A sexagesimal number such as 1:20 is one in YAML 1.1.
   const size_t colon = text.find(':');
   if (colon != std::string_view::npos && colon > 0 &&

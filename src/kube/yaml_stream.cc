@@ -1,4 +1,4 @@
-#include "yaml_stream.h"
+#include "kube/yaml_stream.h"
 
 #include <yaml.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 namespace {
 
 using nlohmann::json;
@@ -234,4 +234,4 @@ Result<std::vector<json>> ParseYamlStream(std::string_view text) {
   return documents;
 }
 
-}  // namespace zorvan::demo
+}  // namespace zorvan::kube

@@ -1,10 +1,12 @@
-#include "schema_check.h"
+#include "kube/schema_check.h"
 
+#include <optional>
 #include <regex>
+#include <unordered_map>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 using nlohmann::json;
 
 namespace {
@@ -34,9 +36,51 @@ bool IsOn(const json& schema, std::string_view key) {
   return flag != nullptr && flag->is_boolean() && flag->get<bool>();
 }
 
+// The members that the server checks itself rather than the schema.
+bool IsServerChecked(std::string_view name) {
+  return name == "apiVersion" || name == "kind" || name == "metadata";
+}
+
+}  // namespace
+
+// Each pattern compiled once; nothing when it does not compile.
+struct SchemaChecker::Patterns {
+  std::unordered_map<std::string, std::optional<std::regex>> compiled;
+
+  const std::optional<std::regex>& Of(const std::string& pattern) {
+    auto found = compiled.find(pattern);
+    if (found != compiled.end()) return found->second;
+    std::optional<std::regex> regex;
+    try {
+      regex.emplace(pattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+      regex.reset();
+    }
+    return compiled.emplace(pattern, std::move(regex)).first->second;
+  }
+};
+
+namespace {
+
 class Checker {
  public:
+  explicit Checker(SchemaChecker::Patterns& patterns) : patterns_(patterns) {}
+
   SchemaFindings findings;
+
+  // The root object, without the members that the server checks itself.
+  void CheckRoot(const json& schema, const json& value) {
+    if (!value.is_object() || !schema.is_object()) {
+      Check(schema, value, "");
+      return;
+    }
+    const std::string type = TextAt(schema, "type");
+    if (!type.empty() && type != "object") {
+      Check(schema, value, "");
+      return;
+    }
+    CheckObject(schema, value, "", true);
+  }
 
   void Check(const json& schema, const json& value, const std::string& path) {
     if (!schema.is_object()) return;
@@ -61,7 +105,7 @@ class Checker {
       return;
     }
     CheckValue(schema, value, path);
-    if (value.is_object()) CheckObject(schema, value, path);
+    if (value.is_object()) CheckObject(schema, value, path, false);
     if (value.is_array()) {
       const json* items = Member(schema, "items");
       for (size_t i = 0; items != nullptr && i < value.size(); ++i) {
@@ -71,8 +115,24 @@ class Checker {
   }
 
  private:
-  void Invalid(const std::string& path, const std::string& what) {
-    findings.invalid.push_back(path + ": " + what);
+  void Invalid(const std::string& path, std::string what) {
+    findings.invalid.push_back({path, std::move(what)});
+  }
+
+  // Whether text matches pattern; a pattern that does not compile or
+  // cannot be run on the text is said so.
+  bool Matches(const std::string& pattern, const std::string& text, const std::string& path) {
+    const std::optional<std::regex>& regex = patterns_.Of(pattern);
+    if (!regex) {
+      Invalid(path, "Internal error: the schema's pattern '" + pattern + "' is not a regular expression");
+      return true;
+    }
+    try {
+      return std::regex_search(text, *regex);
+    } catch (const std::regex_error&) {
+      Invalid(path, "Internal error: the schema's pattern '" + pattern + "' cannot be matched");
+      return true;
+    }
   }
 
   void CheckValue(const json& schema, const json& value, const std::string& path) {
@@ -88,7 +148,7 @@ class Checker {
     if (value.is_string()) {
       const std::string text = value.get<std::string>();
       const std::string pattern = TextAt(schema, "pattern");
-      if (!pattern.empty() && !std::regex_search(text, std::regex(pattern))) {
+      if (!pattern.empty() && !Matches(pattern, text, path)) {
         Invalid(path,
                 "Invalid value: " + Shown(value) + ": " + path + " in body should match '" + pattern + "'");
       }
@@ -124,11 +184,12 @@ class Checker {
     }
   }
 
-  void CheckObject(const json& schema, const json& value, const std::string& path) {
+  void CheckObject(const json& schema, const json& value, const std::string& path, bool root) {
     const std::string prefix = path.empty() ? "" : path + ".";
     if (const json* required = Member(schema, "required"); required != nullptr && required->is_array()) {
       for (const json& name : *required) {
-        if (name.is_string() && !value.contains(name.get<std::string>())) {
+        if (name.is_string() && (!value.contains(name.get<std::string>()) ||
+                                 (root && IsServerChecked(name.get<std::string>())))) {
           Invalid(prefix + name.get<std::string>(), "Required value");
         }
       }
@@ -137,6 +198,7 @@ class Checker {
     const json* additional = Member(schema, "additionalProperties");
     const bool preserves = IsOn(schema, "x-kubernetes-preserve-unknown-fields");
     for (const auto& [name, field] : value.items()) {
+      if (root && IsServerChecked(name)) continue;
       if (const json* declared = Member(properties, name); declared != nullptr) {
         Check(*declared, field, prefix + name);
       } else if (additional != nullptr && additional->is_object()) {
@@ -147,18 +209,24 @@ class Checker {
       }
     }
   }
+
+  SchemaChecker::Patterns& patterns_;
 };
 
 }  // namespace
 
-SchemaFindings CheckAgainstSchema(const json& schema, const json& object) {
-  json body = object;
-  if (body.is_object()) {
-    for (const char* server_checked : {"apiVersion", "kind", "metadata"}) body.erase(server_checked);
-  }
-  Checker checker;
-  checker.Check(schema, body, "");
-  return checker.findings;
+SchemaChecker::SchemaChecker() : patterns_(std::make_unique<Patterns>()) {}
+SchemaChecker::~SchemaChecker() = default;
+
+SchemaFindings SchemaChecker::Check(const json& schema, const json& object) {
+  Checker checker(*patterns_);
+  checker.CheckRoot(schema, object);
+  return std::move(checker.findings);
 }
 
-}  // namespace zorvan::demo
+SchemaFindings CheckAgainstSchema(const json& schema, const json& object) {
+  SchemaChecker checker;
+  return checker.Check(schema, object);
+}
+
+}  // namespace zorvan::kube

@@ -6,7 +6,7 @@
 
 #include "result/result.h"
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 
 // Decodes a multi-document YAML stream the way the cluster client reads
 // manifests: every document becomes one JSON value (empty documents are
@@ -22,4 +22,4 @@ Result<std::vector<nlohmann::json>> ParseYamlStream(std::string_view text);
 // for anything else, the text itself.
 nlohmann::json ResolvePlainScalar(std::string_view text);
 
-}  // namespace zorvan::demo
+}  // namespace zorvan::kube

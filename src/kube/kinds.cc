@@ -1,10 +1,10 @@
-#include "kinds.h"
+#include "kube/kinds.h"
 
 #include <algorithm>
 
-#include "json_fields.h"
+#include "kube/json_fields.h"
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 
 std::string ToLower(std::string_view text) {
   std::string lower(text);
@@ -178,4 +178,13 @@ std::optional<ResourceType> TypeFromDefinition(const nlohmann::json& definition)
   return type;
 }
 
-}  // namespace zorvan::demo
+const nlohmann::json* VersionSchema(const nlohmann::json& definition, std::string_view version) {
+  const nlohmann::json* versions = Member(ObjectAt(definition, "spec"), "versions");
+  if (versions == nullptr || !versions->is_array()) return nullptr;
+  for (const nlohmann::json& entry : *versions) {
+    if (TextAt(entry, "name") == version) return Member(ObjectAt(entry, "schema"), "openAPIV3Schema");
+  }
+  return nullptr;
+}
+
+}  // namespace zorvan::kube

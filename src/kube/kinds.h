@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 
 // What the cluster knows about one kind of object.
 struct ResourceType {
@@ -46,6 +46,10 @@ ResourceType GuessBuiltInType(std::string_view group, std::string_view kind);
 // definition is malformed.
 std::optional<ResourceType> TypeFromDefinition(const nlohmann::json& definition);
 
+// The openAPIV3Schema that a CustomResourceDefinition gives one of its
+// versions, or null when it names no such version or gives it none.
+const nlohmann::json* VersionSchema(const nlohmann::json& definition, std::string_view version);
+
 std::string ToLower(std::string_view text);
 
-}  // namespace zorvan::demo
+}  // namespace zorvan::kube

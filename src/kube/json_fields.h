@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvan::demo {
+namespace zorvan::kube {
 
 // Non-throwing reads of object members: manifests come from users and may
 // hold anything where a field is expected.
@@ -25,4 +25,4 @@ inline const nlohmann::json& ObjectAt(const nlohmann::json& object, std::string_
   return value != nullptr && value->is_object() ? *value : empty;
 }
 
-}  // namespace zorvan::demo
+}  // namespace zorvan::kube
