@@ -56,8 +56,9 @@ struct BrokenCase {
 
 TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
   const BrokenCase cases[] = {
-      {"\norg: demo-org", "\norgg: demo-org",
-       "overrides.yaml:18:1: unknown key \"orgg\"; did you mean \"org\"?\n"},
+      // Beside org: without it, every name made from it is refused too.
+      {"\norg: demo-org", "\norg: demo-org\norgg: demo-org",
+       "overrides.yaml:19:1: unknown key \"orgg\"; did you mean \"org\"?\n"},
       {"connectAgent:\n", "connectAgent:\n  replicaCountMn: 2\n",
        "overrides.yaml:38:3: unknown key \"replicaCountMn\" in connectAgent; did you mean "
        "\"replicaCountMin\"?\n"},
@@ -80,10 +81,11 @@ TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, c.expected);
   }
-  const e2e::ProgramRun json = Validate(Broken("\norg: demo-org", "\norgg: demo-org"), {"-o", "json"});
+  const e2e::ProgramRun json =
+      Validate(Broken("\norg: demo-org", "\norg: demo-org\norgg: demo-org"), {"-o", "json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.out,
-            "[\n  {\"file\": \"overrides.yaml\", \"line\": 18, \"column\": 1, \"message\": \"unknown key "
+            "[\n  {\"file\": \"overrides.yaml\", \"line\": 19, \"column\": 1, \"message\": \"unknown key "
             "\\\"orgg\\\"; did you mean \\\"org\\\"?\"}\n]\n");
 }
 
