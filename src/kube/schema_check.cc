@@ -36,6 +36,8 @@ bool IsOn(const json& schema, std::string_view key) {
   return flag != nullptr && flag->is_boolean() && flag->get<bool>();
 }
 
+constexpr size_t kLongestMatched = 4096;
+
 // The members that the server checks itself rather than the schema.
 bool IsServerChecked(std::string_view name) {
   return name == "apiVersion" || name == "kind" || name == "metadata";
@@ -146,9 +148,17 @@ class Checker {
       if (!found) Invalid(path, "Unsupported value: " + Shown(value) + ": supported values: " + supported);
     }
     if (value.is_string()) {
-      const std::string text = value.get<std::string>();
+      const std::string& text = value.get_ref<const std::string&>();
+      const json* most = Member(schema, "maxLength");
+      const bool too_long = most != nullptr && most->is_number_integer() && text.size() > most->get<size_t>();
       const std::string pattern = TextAt(schema, "pattern");
-      if (!pattern.empty() && !Matches(pattern, text, path)) {
+      // The regular expression library recurses once per character or so:
+      // a long text would exhaust the stack. A text already too long for
+      // the schema says enough.
+      if (!pattern.empty() && !too_long && text.size() > kLongestMatched) {
+        Invalid(path, "Internal error: longer than " + std::to_string(kLongestMatched) +
+                          " characters, not matched against the schema's pattern '" + pattern + "'");
+      } else if (!pattern.empty() && !too_long && !Matches(pattern, text, path)) {
         Invalid(path,
                 "Invalid value: " + Shown(value) + ": " + path + " in body should match '" + pattern + "'");
       }
@@ -157,10 +167,7 @@ class Checker {
         Invalid(path, "Invalid value: " + Shown(value) + ": " + path + " in body should be at least " +
                           least->dump() + " chars long");
       }
-      if (const json* most = Member(schema, "maxLength");
-          most != nullptr && most->is_number_integer() && text.size() > most->get<size_t>()) {
-        Invalid(path, "Too long: may not be longer than " + most->dump());
-      }
+      if (too_long) Invalid(path, "Too long: may not be longer than " + most->dump());
     }
     if (value.is_number()) {
       const double number = value.get<double>();

@@ -123,6 +123,11 @@ TEST(ValidateTest, RenderedObjectsThatTheirDefinitionsRefuseAreFound) {
        "templates/zorvan-virtualhosts.yaml:45:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
        "spec.tls.secretName: Invalid value: \"Demo_TLS\": spec.tls.secretName in body should match "
        "'^[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*$'\n"},
+      // Longer than the definition allows (and than a pattern is matched on).
+      {"  sslKeyPath: certs/demo-api.key",
+       "  sslKeyPath: certs/demo-api.key\n  sslSecret: " + std::string(300000, 'a'),
+       "templates/zorvan-virtualhosts.yaml:45:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "spec.tls.secretName: Too long: may not be longer than 253\n"},
       {"  - demo-portal-gateway", "  - Demo_Portal",
        "templates/zorvan-virtualhosts.yaml:57:3: ZorvanRoute zorvan/demo-org-676dcb3-demo-portal: "
        "spec.gateways[1]: Invalid value: \"Demo_Portal\": spec.gateways[1] in body should match "

@@ -539,6 +539,11 @@ spec:
       {"spec: {name: ABC}",
        "The ZorvanRedis \"r\" is invalid: [spec.replicas: Required value, spec.name: Invalid value: \"ABC\": "
        "spec.name in body should match '^[a-z]+$']\n"},
+      // Too long to be matched safely: said, never a crash.
+      {"spec: {replicas: 1, name: " + std::string(100000, 'a') + "}",
+       "The ZorvanRedis \"r\" is invalid: spec.name: Internal error: longer than 4096 characters, not "
+       "matched "
+       "against the schema's pattern '^[a-z]+$'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec);
