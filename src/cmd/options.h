@@ -32,6 +32,7 @@ struct GlobalFlags {
 
 struct InitFlags {
   std::string dryRun;
+  bool rotateCertificates = false;
 };
 
 struct ApplyFlags {
@@ -39,11 +40,13 @@ struct ApplyFlags {
   bool org = false;
   std::string env;
   bool restore = false;
+  bool rotateCertificates = false;
 };
 
 struct DiffFlags {
   bool org = false;
   std::string env;
+  bool rotateCertificates = false;
 };
 
 struct DeleteFlags {

@@ -10,6 +10,7 @@
 #include "config/load.h"
 #include "config/merge.h"
 #include "log/output.h"
+#include "operations/offline_cluster_client.h"
 #include "operations/operations.h"
 #include "operations/rendered_objects.h"
 #include "render/template_sets.h"
@@ -126,8 +127,8 @@ Finding RenderFinding(std::string_view message) {
 // cluster would refuse of the objects rendered.
 void RenderEverything(const config::Config& merged, const Services& services,
                       std::vector<Finding>& findings) {
-  cluster::Connection stated = services.cluster.connection();
-  stated.statedOrlanInstalled = true;
+  OfflineClusterClient cluster(StatedCluster{false, /*orlanInstalled=*/true, {}});
+  const render::ClusterAccess stated{&cluster};
   RenderedObjectCheck objects(services.baseDirectory);
   render::RenderEveryTemplateFile(
       merged, services.baseDirectory, stated, [&](const render::RenderedFile& file) {
