@@ -46,7 +46,7 @@ class Findings {
 };
 
 // Prints the document of what was found; the status is the verdict.
-Status Answer(cluster::Readiness found) {
+Status Answer(const cluster::Readiness& found) {
   if (Status printed = log::PrintStdout(ReadinessDocument(found)); !printed) return printed;
   return found.status;
 }
@@ -96,11 +96,11 @@ Status CheckReady(const CheckReadyOptions& options, const Services& services) {
     cluster::Readiness report = json ? services.cluster.PodStates(cfg->Namespace)
                                      : services.cluster.ReadyReport(cfg->Namespace, options.format);
     if (!report.status) report.status = report.status.error().Wrap("ready check failed: ");
-    if (json) return Answer(std::move(report));
+    if (json) return Answer(report);
     return report.status;
   }
   cluster::Readiness components = CheckComponents(services.cluster, *cfg, /*every=*/json);
-  if (json) return Answer(std::move(components));
+  if (json) return Answer(components);
   if (!components.status) return components.status;
   services.writeStderr("All containers are ready.\n");
   return Ok();
