@@ -32,6 +32,7 @@ operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags
   options.dryRun = own.dryRun;
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 
@@ -42,6 +43,7 @@ operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFl
   options.restore = own.restore;
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 
@@ -50,6 +52,7 @@ operations::DiffOptions ToDiffOptions(const GlobalFlags& global, const DiffFlags
   options.selection = Selection(global, own.org, own.env);
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 

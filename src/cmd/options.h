@@ -33,6 +33,7 @@ struct GlobalFlags {
 
 struct InitFlags {
   std::string dryRun;
+  bool rotateCertificates = false;
 };
 
 struct ApplyFlags {
@@ -40,11 +41,13 @@ struct ApplyFlags {
   bool org = false;
   std::string env;
   bool restore = false;
+  bool rotateCertificates = false;
 };
 
 struct DiffFlags {
   bool org = false;
   std::string env;
+  bool rotateCertificates = false;
 };
 
 struct DeleteFlags {

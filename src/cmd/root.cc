@@ -35,6 +35,9 @@ constexpr std::string_view kTelemetry =
     "apply configuration for telemetry components like zorvan-logger and zorvan-metrics";
 constexpr std::string_view kRedis = "apply configuration for redis components";
 constexpr std::string_view kRestore = "This flag will restore the data from a backup snapshot";
+constexpr std::string_view kRotateCertificates =
+    "make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for "
+    "more than 30 days";
 constexpr std::string_view kAll = "deletes all the Zorvan components including Zorvan operators.";
 constexpr std::string_view kFormat = "currently, junit is the only supported format";
 constexpr std::string_view kWait =
@@ -195,6 +198,7 @@ std::unique_ptr<Command> NewRootCommand() {
       LoadingOverrides(flags, runInit)));
   init.takesNoArgs = true;
   init.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->init.dryRun));
+  init.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->init.rotateCertificates));
 
   Command& apply = root->AddCommand(std::make_unique<Command>(
       "apply", "installs Zorvan Mivra components in runtime plane.",
@@ -205,6 +209,7 @@ std::unique_ptr<Command> NewRootCommand() {
   apply.AddLocalFlag(BoolFlag("org", kOrg, &flags->apply.org));
   apply.AddLocalFlag(StringFlag("env", kEnv, &flags->apply.env));
   apply.AddLocalFlag(BoolFlag("restore", kRestore, &flags->apply.restore));
+  apply.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->apply.rotateCertificates));
 
   Command& remove = root->AddCommand(
       std::make_unique<Command>("delete", "Deletes Zorvan Mivra Components within a namespace",
@@ -264,6 +269,7 @@ std::unique_ptr<Command> NewRootCommand() {
   diff.failureStatus = cluster::kDiffFailed;
   diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
+  diff.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->diff.rotateCertificates));
 
   AddTemplateCommand(*root, flags);
 

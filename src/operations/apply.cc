@@ -63,8 +63,8 @@ Status Apply(const ApplyOptions& options, const Services& services) {
     meshInstalled = *orlan;
     return Ok();
   };
-  auto rendered =
-      RenderComponents(options, options.selection, options.dryRun, options.restore, services, askMesh);
+  auto rendered = RenderComponents(options, options.selection, options.dryRun, options.restore,
+                                   options.rotateCertificates, services, askMesh);
   if (!rendered) return rendered.error();
   // The old resources go only once their replacements have been rendered.
   if (meshInstalled) {

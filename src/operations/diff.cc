@@ -6,7 +6,8 @@ namespace zorvan::operations {
 Status Diff(const DiffOptions& options, const Services& services) {
   // What apply would send without --dry-run and --restore; nothing is
   // cleaned up on the way.
-  auto rendered = RenderComponents(options, options.selection, /*dryRun=*/"", /*restore=*/false, services);
+  auto rendered = RenderComponents(options, options.selection, /*dryRun=*/"", /*restore=*/false,
+                                   options.rotateCertificates, services);
   if (!rendered) return rendered.error();
   services.progress("\nInvoking \"kubectl diff\" with YAML config...\n\n");
   auto changes = services.cluster.Diff(rendered->stream.pieces(), options.printYaml, options.verbosity);

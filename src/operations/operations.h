@@ -43,10 +43,13 @@ struct LoadOptions {
   bool debug = false;
 };
 
+// The certificate functions keep what the cluster's secrets hold while it
+// is valid long enough, unless rotateCertificates asks for new ones.
 struct InitOptions : LoadOptions {
   std::string dryRun;
   bool printYaml = false;
   int verbosity = 0;
+  bool rotateCertificates = false;
 };
 
 struct ApplyOptions : LoadOptions {
@@ -55,6 +58,7 @@ struct ApplyOptions : LoadOptions {
   bool restore = false;
   bool printYaml = false;
   int verbosity = 0;
+  bool rotateCertificates = false;
 };
 
 // The stream of apply for the same selection, compared with the cluster.
@@ -62,6 +66,7 @@ struct DiffOptions : LoadOptions {
   render::ComponentSelection selection;
   bool printYaml = false;
   int verbosity = 0;
+  bool rotateCertificates = false;
 };
 
 struct DeleteOptions : LoadOptions {

@@ -74,8 +74,9 @@ Usage:
   zorvanctl apply [flags]
 
 Flags:
-  -h, --help      help for apply
-      --restore   This flag will restore the data from a backup snapshot
+  -h, --help                  help for apply
+      --restore               This flag will restore the data from a backup snapshot
+      --rotate-certificates   make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for more than 30 days
 
 Global Flags:
 )" + kGlobalFlags +
@@ -122,7 +123,8 @@ Usage:
   zorvanctl diff [flags]
 
 Flags:
-  -h, --help   help for diff
+  -h, --help                  help for diff
+      --rotate-certificates   make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for more than 30 days
 
 Global Flags:
 )") +
