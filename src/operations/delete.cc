@@ -104,10 +104,7 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, De
   auto openShift = services.cluster.IsOpenShift();
   if (!openShift) return openShift.error();
   if (!*openShift) return Ok();
-  services.progress("
-OpenShift platform detected...
-
-");
+  services.progress("\nOpenShift platform detected...\n\n");
   auto rendered = render::GetOpenShiftYaml(cfg, base, access);
   if (!rendered) return rendered.error();
   auto constraints = deleter.Owned(*rendered);

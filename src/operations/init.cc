@@ -119,10 +119,7 @@ Status Init(const InitOptions& options, const Services& services) {
   if (!applied) return applied;
 
   if (*openShift) {
-    services.progress("
-OpenShift platform detected...
-
-");
+    services.progress("\nOpenShift platform detected...\n\n");
     auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, access);
     if (!constraints) return constraints.error();
     services.progress("\napplying scc for OpenShift...\n\n");
