@@ -9,7 +9,7 @@ Status Diff(const DiffOptions& options, const Services& services) {
   auto rendered = RenderComponents(options, options.selection, /*dryRun=*/"", /*restore=*/false,
                                    options.rotateCertificates, services);
   if (!rendered) return rendered.error();
-  services.writeStderr("\nInvoking \"kubectl diff\" with YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl diff\" with YAML config...\n\n");
   auto changes = services.cluster.Diff(rendered->stream.pieces(), options.printYaml, options.verbosity);
   if (!changes) return changes.error().Wrap("unable to exec kubectl: ");
   if (*changes) return Error::Silent(kChangesFound);
