@@ -39,11 +39,13 @@ struct ApplyFlags {
   bool org = false;
   std::string env;
   bool restore = false;
+  bool prune = false;
 };
 
 struct DiffFlags {
   bool org = false;
   std::string env;
+  bool prune = false;
 };
 
 struct DeleteFlags {

@@ -34,6 +34,10 @@ constexpr std::string_view kTelemetry =
     "apply configuration for telemetry components like zorvan-logger and zorvan-metrics";
 constexpr std::string_view kRedis = "apply configuration for redis components";
 constexpr std::string_view kRestore = "This flag will restore the data from a backup snapshot";
+constexpr std::string_view kPrune =
+    "remove the objects of the chosen components that zorvanctl applied before for this organization and no "
+    "longer renders (kubectl apply --prune by their labels); without it they are only named";
+constexpr std::string_view kDiffPrune = "also show what apply --prune would remove";
 constexpr std::string_view kAll = "deletes all the Zorvan components including Zorvan operators.";
 constexpr std::string_view kFormat = "currently, junit is the only supported format";
 constexpr std::string_view kWait =
@@ -196,6 +200,7 @@ std::unique_ptr<Command> NewRootCommand() {
   apply.AddLocalFlag(BoolFlag("org", kOrg, &flags->apply.org));
   apply.AddLocalFlag(StringFlag("env", kEnv, &flags->apply.env));
   apply.AddLocalFlag(BoolFlag("restore", kRestore, &flags->apply.restore));
+  apply.AddLocalFlag(BoolFlag("prune", kPrune, &flags->apply.prune));
 
   Command& remove = root->AddCommand(
       std::make_unique<Command>("delete", "Deletes Zorvan Mivra Components within a namespace",
@@ -252,6 +257,7 @@ std::unique_ptr<Command> NewRootCommand() {
   diff.failureStatus = cluster::kDiffFailed;
   diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
+  diff.AddLocalFlag(BoolFlag("prune", kDiffPrune, &flags->diff.prune));
 
   AddTemplateCommand(*root, flags);
 

@@ -52,6 +52,23 @@ class LoadedDocument {
     return nullptr;
   }
 
+  // The entries of a mapping node whose keys and values are scalars.
+  std::vector<std::pair<std::string, std::string>> ScalarMembers(yaml_node_t* mapping) {
+    std::vector<std::pair<std::string, std::string>> members;
+    if (mapping == nullptr || mapping->type != YAML_MAPPING_NODE) return members;
+    for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
+         ++pair) {
+      const yaml_node_t* name = yaml_document_get_node(&document_, pair->key);
+      const yaml_node_t* value = yaml_document_get_node(&document_, pair->value);
+      if (name == nullptr || name->type != YAML_SCALAR_NODE || value == nullptr ||
+          value->type != YAML_SCALAR_NODE) {
+        continue;
+      }
+      members.emplace_back(Text(name), Text(value));
+    }
+    return members;
+  }
+
   static std::string Text(const yaml_node_t* node) {
     if (node == nullptr || node->type != YAML_SCALAR_NODE) return "";
     return std::string(reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length);
@@ -70,11 +87,12 @@ Result<std::optional<ManifestObject>> ParseDocument(std::string_view text) {
   yaml_node_t* root = document.root();
   if (root == nullptr || root->type != YAML_MAPPING_NODE) return std::optional<ManifestObject>();
   yaml_node_t* metadata = document.Member(root, "metadata");
-  return std::optional<ManifestObject>(
-      ManifestObject{LoadedDocument::Text(document.Member(root, "apiVersion")),
-                     LoadedDocument::Text(document.Member(root, "kind")),
-                     LoadedDocument::Text(document.Member(metadata, "name")),
-                     LoadedDocument::Text(document.Member(metadata, "namespace"))});
+  ManifestObject object{LoadedDocument::Text(document.Member(root, "apiVersion")),
+                        LoadedDocument::Text(document.Member(root, "kind")),
+                        LoadedDocument::Text(document.Member(metadata, "name")),
+                        LoadedDocument::Text(document.Member(metadata, "namespace")),
+                        document.ScalarMembers(document.Member(metadata, "labels"))};
+  return std::optional<ManifestObject>(std::move(object));
 }
 
 bool IsKeyCharacter(char c) {
