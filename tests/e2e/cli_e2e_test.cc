@@ -72,6 +72,7 @@ Usage:
 
 Flags:
   -h, --help      help for apply
+      --prune     remove the objects of the chosen components that zorvanctl applied before for this organization and no longer renders (kubectl apply --prune by their labels); without it they are only named
       --restore   This flag will restore the data from a backup snapshot
 
 Global Flags:
@@ -119,7 +120,8 @@ Usage:
   zorvanctl diff [flags]
 
 Flags:
-  -h, --help   help for diff
+  -h, --help    help for diff
+      --prune   also show what apply --prune would remove
 
 Global Flags:
 )") +
