@@ -36,7 +36,8 @@ std::vector<cluster::ObjectRef> KindsOf(const std::vector<ManifestObject>& objec
 
 std::string Terms(const Labels& labels) {
   std::string text;
-  for (const auto& [key, value] : labels) text.append(text.empty() ? "" : ",").append(key + "=" + value);
+  for (const auto& [key, value] : labels)
+    text.append(text.empty() ? "" : ",").append(key).append("=").append(value);
   return text;
 }
 

@@ -58,11 +58,14 @@ Result<std::vector<Manifest>> PlanPrune(const Cluster& cluster, const Invocation
     const std::string group = entry.substr(0, first) == "core" ? "" : entry.substr(0, first);
     const std::string version = entry.substr(first + 1, second - first - 1);
     const std::string kind = entry.substr(second + 1);
-    const std::string api_version = group.empty() ? version : group + "/" + version;
+    std::string api_version = group;
+    if (!group.empty()) api_version += '/';
+    api_version += version;
     const std::optional<ResourceType> type = cluster.TypeOf(api_version, kind);
     if (!type) {
-      return Error("error retrieving RESTMappings to prune: no matches for kind \"" + kind +
-                   "\" in version \"" + api_version + "\"");
+      std::string message = "error retrieving RESTMappings to prune: no matches for kind \"";
+      message.append(kind).append("\" in version \"").append(api_version).append("\"");
+      return Error(message);
     }
     std::vector<std::optional<std::string>> places;
     if (type->namespaced) {
