@@ -539,199 +539,223 @@ void AppendSprintln(std::string& out, std::span<const Value> args) {
   out += '\n';
 }
 
-void AppendSprintf(std::string& out, std::string_view format, std::span<const Value> args) {
-  Printer p(out);
-  size_t end = format.size();
-  size_t arg_num = 0;
-  bool after_index = false;
-  bool reordered = false;
-  bool good_arg_num = true;
+namespace {
 
-  auto arg_number = [&](size_t i) -> size_t {
-    if (i >= end || format[i] != '[') {
-      after_index = false;
+// One Sprintf call: walks the format once, keeping which argument comes next
+// and whether an explicit [n] index has changed the order.
+class Formatter {
+ public:
+  Formatter(std::string& out, std::string_view format, std::span<const Value> args)
+      : out_(out), format_(format), args_(args), printer_(out) {}
+
+  void Run() {
+    for (size_t i = 0; i < format_.size();) {
+      good_arg_num_ = true;
+      const size_t literal = i;
+      while (i < format_.size() && format_[i] != '%') ++i;
+      if (i > literal) out_.append(format_.substr(literal, i - literal));
+      if (i >= format_.size()) break;
+      ++i;
+      printer_.flags_ = Flags();
+      if (ParseFlagsAndSimpleVerb(i)) continue;
+      i = ArgNumber(i);
+      i = ParseWidth(i);
+      i = ParsePrecision(i);
+      if (!after_index_) i = ArgNumber(i);
+      if (i >= format_.size()) {
+        out_ += "%!(NOVERB)";
+        break;
+      }
+      const DecodedRune d = DecodeRuneAt(format_, i);
+      i += d.size;
+      PrintVerb(d.rune);
+    }
+    if (!reordered_ && arg_num_ < args_.size()) AppendExtra();
+  }
+
+ private:
+  // Reads the flags after '%'; a lower-case verb right after them is printed
+  // at once (the common case), and true says so.
+  bool ParseFlagsAndSimpleVerb(size_t& i) {
+    Flags& flags = printer_.flags_;
+    for (; i < format_.size(); ++i) {
+      const char c = format_[i];
+      if (c == '#') {
+        flags.sharp = true;
+      } else if (c == '0') {
+        flags.zero = !flags.minus;
+      } else if (c == '+') {
+        flags.plus = true;
+      } else if (c == '-') {
+        flags.minus = true;
+        flags.zero = false;
+      } else if (c == ' ') {
+        flags.space = true;
+      } else {
+        if (c < 'a' || c > 'z' || arg_num_ >= args_.size()) return false;
+        PrintNextArg(c);
+        ++i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // An explicit argument index "[n]" at i, if there is one.
+  size_t ArgNumber(size_t i) {
+    if (i >= format_.size() || format_[i] != '[') {
+      after_index_ = false;
       return i;
     }
-    reordered = true;
-    std::string_view f = format.substr(i);
-    size_t wid = 1;
+    reordered_ = true;
+    const std::string_view f = format_.substr(i);
+    size_t width = 1;
     bool ok = false;
     int index = 0;
     if (f.size() >= 3) {
       for (size_t j = 1; j < f.size(); ++j) {
-        if (f[j] == ']') {
-          int n;
-          size_t newi;
-          bool isnum = ParseNum(f, 1, j, n, newi);
-          if (!isnum || newi != j) {
-            wid = j + 1;
-            ok = false;
-          } else {
-            index = n - 1;
-            wid = j + 1;
-            ok = true;
-          }
-          break;
-        }
+        if (f[j] != ']') continue;
+        int n;
+        size_t after;
+        const bool is_number = ParseNum(f, 1, j, n, after);
+        width = j + 1;
+        ok = is_number && after == j;
+        if (ok) index = n - 1;
+        break;
       }
     }
-    if (ok && index >= 0 && static_cast<size_t>(index) < args.size()) {
-      arg_num = static_cast<size_t>(index);
-      after_index = true;
-      return i + wid;
+    if (ok && index >= 0 && static_cast<size_t>(index) < args_.size()) {
+      arg_num_ = static_cast<size_t>(index);
+      after_index_ = true;
+      return i + width;
     }
-    good_arg_num = false;
-    after_index = ok;
-    return i + wid;
-  };
-  auto int_from_arg = [&](int& num) -> bool {
+    good_arg_num_ = false;
+    after_index_ = ok;
+    return i + width;
+  }
+
+  // The next argument as a width or precision ('*').
+  bool IntFromArg(int& num) {
     bool is_int = false;
     num = 0;
-    if (arg_num < args.size()) {
-      const Value& a = args[arg_num];
+    if (arg_num_ < args_.size()) {
+      const Value& a = args_[arg_num_];
       if (a.is_integer() && !a.is_optional()) {
         num = static_cast<int>(a.as_int());
         is_int = a.as_int() == static_cast<int64_t>(num);
       }
-      ++arg_num;
+      ++arg_num_;
       if (num > 1000000 || num < -1000000) {
         num = 0;
         is_int = false;
       }
     }
     return is_int;
-  };
+  }
 
-  for (size_t i = 0; i < end;) {
-    good_arg_num = true;
-    size_t lasti = i;
-    while (i < end && format[i] != '%') ++i;
-    if (i > lasti) out.append(format.substr(lasti, i - lasti));
-    if (i >= end) break;
+  size_t ParseWidth(size_t i) {
+    Flags& flags = printer_.flags_;
+    if (i < format_.size() && format_[i] == '*') {
+      flags.wid_present = IntFromArg(flags.wid);
+      if (!flags.wid_present) out_ += "%!(BADWIDTH)";
+      if (flags.wid < 0) {
+        flags.wid = -flags.wid;
+        flags.minus = true;
+        flags.zero = false;
+      }
+      after_index_ = false;
+      return i + 1;
+    }
+    size_t after;
+    flags.wid_present = ParseNum(format_, i, format_.size(), flags.wid, after);
+    if (after_index_ && flags.wid_present) good_arg_num_ = false;
+    return after;
+  }
+
+  size_t ParsePrecision(size_t i) {
+    if (i + 1 >= format_.size() || format_[i] != '.') return i;
+    Flags& flags = printer_.flags_;
     ++i;
-    p.flags_ = Flags();
-    bool simple_done = false;
-    for (; i < end; ++i) {
-      char c = format[i];
-      if (c == '#') {
-        p.flags_.sharp = true;
-      } else if (c == '0') {
-        p.flags_.zero = !p.flags_.minus;
-      } else if (c == '+') {
-        p.flags_.plus = true;
-      } else if (c == '-') {
-        p.flags_.minus = true;
-        p.flags_.zero = false;
-      } else if (c == ' ') {
-        p.flags_.space = true;
-      } else {
-        if (c >= 'a' && c <= 'z' && arg_num < args.size()) {
-          if (c == 'v') {
-            p.flags_.sharp_v = p.flags_.sharp;
-            p.flags_.sharp = false;
-            p.flags_.plus_v = p.flags_.plus;
-            p.flags_.plus = false;
-          }
-          p.PrintArg(args[arg_num], c);
-          ++arg_num;
-          ++i;
-          simple_done = true;
-        }
-        break;
+    if (after_index_) good_arg_num_ = false;
+    i = ArgNumber(i);
+    if (i < format_.size() && format_[i] == '*') {
+      flags.prec_present = IntFromArg(flags.prec);
+      if (flags.prec < 0) {
+        flags.prec = 0;
+        flags.prec_present = false;
       }
+      if (!flags.prec_present) out_ += "%!(BADPREC)";
+      after_index_ = false;
+      return i + 1;
     }
-    if (simple_done) continue;
-
-    i = arg_number(i);
-
-    if (i < end && format[i] == '*') {
-      ++i;
-      p.flags_.wid_present = int_from_arg(p.flags_.wid);
-      if (!p.flags_.wid_present) out += "%!(BADWIDTH)";
-      if (p.flags_.wid < 0) {
-        p.flags_.wid = -p.flags_.wid;
-        p.flags_.minus = true;
-        p.flags_.zero = false;
-      }
-      after_index = false;
-    } else {
-      size_t newi;
-      p.flags_.wid_present = ParseNum(format, i, end, p.flags_.wid, newi);
-      i = newi;
-      if (after_index && p.flags_.wid_present) good_arg_num = false;
+    size_t after;
+    flags.prec_present = ParseNum(format_, i, format_.size(), flags.prec, after);
+    if (!flags.prec_present) {
+      flags.prec = 0;
+      flags.prec_present = true;
     }
+    return after;
+  }
 
-    if (i + 1 < end && format[i] == '.') {
-      ++i;
-      if (after_index) good_arg_num = false;
-      i = arg_number(i);
-      if (i < end && format[i] == '*') {
-        ++i;
-        p.flags_.prec_present = int_from_arg(p.flags_.prec);
-        if (p.flags_.prec < 0) {
-          p.flags_.prec = 0;
-          p.flags_.prec_present = false;
-        }
-        if (!p.flags_.prec_present) out += "%!(BADPREC)";
-        after_index = false;
-      } else {
-        size_t newi;
-        p.flags_.prec_present = ParseNum(format, i, end, p.flags_.prec, newi);
-        i = newi;
-        if (!p.flags_.prec_present) {
-          p.flags_.prec = 0;
-          p.flags_.prec_present = true;
-        }
-      }
-    }
-
-    if (!after_index) i = arg_number(i);
-
-    if (i >= end) {
-      out += "%!(NOVERB)";
-      break;
-    }
-    DecodedRune d = DecodeRuneAt(format, i);
-    int verb = d.rune;
-    i += d.size;
-
+  void PrintVerb(int verb) {
     if (verb == '%') {
-      out += '%';
-    } else if (!good_arg_num) {
-      out += "%!";
-      AppendRune(out, verb);
-      out += "(BADINDEX)";
-    } else if (arg_num >= args.size()) {
-      out += "%!";
-      AppendRune(out, verb);
-      out += "(MISSING)";
+      out_ += '%';
+    } else if (!good_arg_num_) {
+      out_ += "%!";
+      AppendRune(out_, verb);
+      out_ += "(BADINDEX)";
+    } else if (arg_num_ >= args_.size()) {
+      out_ += "%!";
+      AppendRune(out_, verb);
+      out_ += "(MISSING)";
     } else {
-      if (verb == 'v') {
-        p.flags_.sharp_v = p.flags_.sharp;
-        p.flags_.sharp = false;
-        p.flags_.plus_v = p.flags_.plus;
-        p.flags_.plus = false;
-      }
-      p.PrintArg(args[arg_num], verb);
-      ++arg_num;
+      PrintNextArg(verb);
     }
   }
 
-  if (!reordered && arg_num < args.size()) {
-    p.flags_ = Flags();
-    out += "%!(EXTRA ";
-    for (size_t i = arg_num; i < args.size(); ++i) {
-      if (i > arg_num) out += ", ";
-      if (IsNilArg(args[i])) {
-        out += "<nil>";
+  void PrintNextArg(int verb) {
+    Flags& flags = printer_.flags_;
+    if (verb == 'v') {
+      flags.sharp_v = flags.sharp;
+      flags.sharp = false;
+      flags.plus_v = flags.plus;
+      flags.plus = false;
+    }
+    printer_.PrintArg(args_[arg_num_], verb);
+    ++arg_num_;
+  }
+
+  // Arguments that no verb took.
+  void AppendExtra() {
+    printer_.flags_ = Flags();
+    out_ += "%!(EXTRA ";
+    for (size_t i = arg_num_; i < args_.size(); ++i) {
+      if (i > arg_num_) out_ += ", ";
+      if (IsNilArg(args_[i])) {
+        out_ += "<nil>";
       } else {
-        out += TypeString(args[i]);
-        out += '=';
-        p.PrintArg(args[i], 'v');
+        out_ += TypeString(args_[i]);
+        out_ += '=';
+        printer_.PrintArg(args_[i], 'v');
       }
     }
-    out += ')';
+    out_ += ')';
   }
+
+  std::string& out_;
+  std::string_view format_;
+  std::span<const Value> args_;
+  Printer printer_;
+  size_t arg_num_ = 0;
+  bool after_index_ = false;
+  bool reordered_ = false;
+  bool good_arg_num_ = true;
+};
+
+}  // namespace
+
+void AppendSprintf(std::string& out, std::string_view format, std::span<const Value> args) {
+  Formatter(out, format, args).Run();
 }
 
 std::string DescribeRune(DecodedRune d) {

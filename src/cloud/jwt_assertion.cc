@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/crypto_library.h"
+#include "result/try.h"
 #include "text/base64.h"
 
 namespace zorvan::cloud {
@@ -43,19 +44,15 @@ Result<PKey> ParsePrivateKey(const CryptoLibrary& crypto, std::string_view text)
 }  // namespace
 
 Status CheckPrivateKey(std::string_view text) {
-  Result<const CryptoLibrary*> loaded = LoadCryptoLibrary();
-  if (!loaded) return loaded.error();
-  Result<PKey> key = ParsePrivateKey(**loaded, text);
-  if (!key) return key.error();
+  ZORVAN_ASSIGN_OR_RETURN(const CryptoLibrary* crypto, LoadCryptoLibrary());
+  ZORVAN_TRY(ParsePrivateKey(*crypto, text));
   return Ok();
 }
 
 Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt) {
-  Result<const CryptoLibrary*> loaded = LoadCryptoLibrary();
-  if (!loaded) return loaded.error();
-  const CryptoLibrary& crypto = **loaded;
-  Result<PKey> key = ParsePrivateKey(crypto, config.PrivateKey);
-  if (!key) return key.error();
+  ZORVAN_ASSIGN_OR_RETURN(const CryptoLibrary* library, LoadCryptoLibrary());
+  const CryptoLibrary& crypto = *library;
+  ZORVAN_ASSIGN_OR_RETURN(const PKey key, ParsePrivateKey(crypto, config.PrivateKey));
 
   nlohmann::ordered_json header = {{"alg", "RS256"}, {"typ", "JWT"}};
   if (!config.PrivateKeyID.empty()) header["kid"] = config.PrivateKeyID;
@@ -72,7 +69,7 @@ Result<std::string> MakeJWTAssertion(const TokenConfig& config, int64_t issuedAt
   MDContext context(crypto.EVP_MD_CTX_new());
   size_t signatureLength = 0;
   if (!context ||
-      crypto.EVP_DigestSignInit(context.get(), nullptr, crypto.EVP_sha256(), nullptr, key->get()) != 1 ||
+      crypto.EVP_DigestSignInit(context.get(), nullptr, crypto.EVP_sha256(), nullptr, key.get()) != 1 ||
       crypto.EVP_DigestSign(context.get(), nullptr, &signatureLength,
                             reinterpret_cast<const unsigned char*>(signingInput.data()),
                             signingInput.size()) != 1) {

@@ -14,6 +14,7 @@
 #include "config/field_index.h"
 #include "config/yaml_scalar.h"
 #include "config/yaml_stream.h"
+#include "text/base64.h"
 #include "text/edit_distance.h"
 #include "text/quote.h"
 
@@ -91,7 +92,7 @@ Scalar Classify(const Item& item) {
   scalar.resolved = std::move(resolution.value);
   scalar.tag = tag.empty() ? scalar.resolved.tag : tag;
   if (tag == yaml::kBinaryTag) {
-    std::optional<std::string> data = yaml::DecodeBase64(item.value);
+    std::optional<std::string> data = text::Base64Decode(item.value);
     if (!data) Fail("!!binary value contains invalid base64 data");
     scalar.text = std::move(*data);
   } else {
@@ -285,6 +286,11 @@ class Decoder {
   bool DecodeAlias(const Item& item, const Target& target, MergeScope* scope);
   bool DecodeScalar(const Item& item, const Target& target);
   bool DecodeMapping(Cursor& cursor, const Item& start, const Target& target, MergeScope* scope);
+  bool ReadKeyName(Cursor& cursor, const Item& key, std::string& name);
+  void DecodeField(Cursor& cursor, const Item& key, const Item& value, const std::string& name,
+                   const Target& target, const FieldIndex& index, std::bitset<256>& done);
+  void DecodeMapEntry(Cursor& cursor, const Item& value, const std::string& name, TextMap& map,
+                      bool map_is_new);
   bool DecodeSequence(Cursor& cursor, const Item& start, const Target& target);
   void ReportRepeats(const KeySet& keys, std::vector<Repeat>& repeats);
   void ApplyMerge(size_t merge_index, const KeySet& keys, const Target& target, MergeScope* scope);
@@ -610,18 +616,7 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         Skip(cursor, value);
         continue;
       }
-      name.clear();
-      bool named;
-      if (key.type == ItemType::kScalar && key.tag.empty()) {
-        Count();
-        named = key.quoted || !IsPlainNull(key.value);
-        if (named) {
-          Charge(TextBytes(key.value));
-          name.assign(key.value);
-        }
-      } else {
-        named = Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
-      }
+      const bool named = ReadKeyName(cursor, key, name);
       if (!cursor.Next(value)) break;
       value_read = true;
       open_index = value.index;
@@ -630,32 +625,9 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
         continue;
       }
       if (is_record) {
-        const KeyedField* keyed = index->Find(name);
-        if (keyed == nullptr) {
-          NoteUnknown(key, name, *target.record);
-          Skip(cursor, value);
-          continue;
-        }
-        if (keyed->id < done.size()) {
-          if (done[keyed->id]) {
-            AddError("line " + std::to_string(key.line) + ": field " + name + " already set in type " +
-                     TypeName(target));
-            Skip(cursor, value);
-            continue;
-          }
-          done[keyed->id] = true;
-        }
-        const FieldDescription& field = *keyed->field;
-        const Within within(path_, Step{field.yaml_key, yaml::kNotRecorded});
-        Decode(cursor, value,
-               Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)}, nullptr);
+        DecodeField(cursor, key, value, name, target, *index, done);
       } else {
-        bool value_is_null = IsNull(value);
-        std::string text;
-        if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
-            (value_is_null && (map_is_new || !map->contains(name)))) {
-          if (map->insert_or_assign(name, std::move(text)).second) Charge(kMapEntryBytes);
-        }
+        DecodeMapEntry(cursor, value, name, *map, map_is_new);
       }
     }
   } catch (const Fatal&) {
@@ -682,6 +654,55 @@ bool Decoder::DecodeMapping(Cursor& cursor, const Item& start, const Target& tar
   }
   if (merge_index != yaml::kNotRecorded) ApplyMerge(merge_index, keys, target, scope);
   return true;
+}
+
+// A plain key is its own text; any other key is decoded as a text. False for
+// a key that names nothing (a null).
+bool Decoder::ReadKeyName(Cursor& cursor, const Item& key, std::string& name) {
+  name.clear();
+  if (key.type != ItemType::kScalar || !key.tag.empty())
+    return Decode(cursor, key, Target{Kind::kText, nullptr, {}, &name}, nullptr);
+  Count();
+  if (!key.quoted && IsPlainNull(key.value)) return false;
+  Charge(TextBytes(key.value));
+  name.assign(key.value);
+  return true;
+}
+
+// The value of one member of a record; `done` holds the members already set.
+void Decoder::DecodeField(Cursor& cursor, const Item& key, const Item& value, const std::string& name,
+                          const Target& target, const FieldIndex& index, std::bitset<256>& done) {
+  const KeyedField* keyed = index.Find(name);
+  if (keyed == nullptr) {
+    NoteUnknown(key, name, *target.record);
+    Skip(cursor, value);
+    return;
+  }
+  if (keyed->id < done.size()) {
+    if (done[keyed->id]) {
+      AddError("line " + std::to_string(key.line) + ": field " + name + " already set in type " +
+               TypeName(target));
+      Skip(cursor, value);
+      return;
+    }
+    done[keyed->id] = true;
+  }
+  const FieldDescription& field = *keyed->field;
+  const Within within(path_, Step{field.yaml_key, yaml::kNotRecorded});
+  Decode(cursor, value, Target{field.kind, field.record, field.named_kind, keyed->MemberIn(target.object)},
+         nullptr);
+}
+
+// One entry of a text map. A null value sets an empty text only where the
+// key has no value yet.
+void Decoder::DecodeMapEntry(Cursor& cursor, const Item& value, const std::string& name, TextMap& map,
+                             bool map_is_new) {
+  const bool value_is_null = IsNull(value);
+  std::string text;
+  if (Decode(cursor, value, Target{Kind::kText, nullptr, {}, &text}, nullptr) ||
+      (value_is_null && (map_is_new || !map.contains(name)))) {
+    if (map.insert_or_assign(name, std::move(text)).second) Charge(kMapEntryBytes);
+  }
 }
 
 // One message for every pair of equal keys, ordered by the earlier key and

@@ -9,20 +9,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include "text/errno_text.h"
 
 namespace zorvan::config {
 namespace {
 
 Error PathError(std::string_view operation, std::string_view path, int error) {
-  std::string reason = std::strerror(error);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   std::string message(operation);
   message += ' ';
   message += path;
   message += ": ";
-  message += reason;
+  message += text::ErrnoText(error);
   return Error(std::move(message));
 }
 

@@ -45,7 +45,4 @@ struct Resolution {
 };
 Resolution Resolve(std::string_view tag, std::string_view text);
 
-// Standard padded Base64 with line breaks ignored; nullopt when invalid.
-std::optional<std::string> DecodeBase64(std::string_view text);
-
 }  // namespace zorvan::config::yaml

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "config/file_system.h"
 #include "gotext/unicode.h"
-#include "render/file_read.h"
 #include "text/base64.h"
 #include "text/quote.h"
 
@@ -41,7 +41,7 @@ int64_t indexOf(std::string_view text, std::string_view needle) {
 }
 
 Result<std::string> loadFile(const std::string& path) {
-  Result<std::string> content = ReadInputFile(path);
+  Result<std::string> content = config::ReadInputFile(path);
   if (!content) return Error("unable to load file '" + path + "': " + content.error().message());
   return content;
 }
@@ -51,7 +51,7 @@ Error MissingFilePathError(std::string_view name) {
 }
 
 Result<std::string> loadFileForSecret(const std::string& path) {
-  Result<std::string> content = ReadInputFile(path);
+  Result<std::string> content = config::ReadInputFile(path);
   if (!content) return Error("unable to load file for secret: " + path);
   return text::Base64Encode(*content);
 }

@@ -6,6 +6,7 @@
 #include "cloud/crypto_library.h"
 #include "gotext/utf8.h"
 #include "render/certificate_key.h"
+#include "result/try.h"
 
 namespace zorvan::render {
 namespace {
@@ -176,51 +177,39 @@ struct Material {
 Result<Material> NewMaterial(const CryptoLibrary& crypto) {
   Material material;
   material.not_before = std::time(nullptr);
-  Result<BignumPtr> serial = NewSerial(crypto);
-  if (!serial) return serial.error();
-  material.serial = std::move(*serial);
-  Result<PKeyPtr> key = NewCertificateKey(crypto);
-  if (!key) return key.error();
-  material.key = std::move(*key);
+  ZORVAN_ASSIGN_OR_RETURN(material.serial, NewSerial(crypto));
+  ZORVAN_ASSIGN_OR_RETURN(material.key, NewCertificateKey(crypto));
   return material;
 }
 
 Result<SSLInfo> SelfSignedCert(const CryptoLibrary& crypto, const Material& material) {
   const CertParams params{material.not_before, material.serial.get(), material.key.get()};
-  Result<NamePtr> name = CommonNameOnly(crypto, kIssuerName);
-  if (!name) return name.error();
-  Result<X509Ptr> cert = CreateCertificate(crypto, params, Profile::kServer, name->get(), name->get());
-  if (!cert) return cert.error();
-  Result<std::string> key_pem = KeyPem(crypto, material.key.get());
-  if (!key_pem) return key_pem.error();
-  Result<std::string> cert_pem = CertPem(crypto, cert->get());
-  if (!cert_pem) return cert_pem.error();
-  return SSLInfo{std::move(*key_pem), std::move(*cert_pem)};
+  ZORVAN_ASSIGN_OR_RETURN(const NamePtr name, CommonNameOnly(crypto, kIssuerName));
+  ZORVAN_ASSIGN_OR_RETURN(const X509Ptr cert,
+                          CreateCertificate(crypto, params, Profile::kServer, name.get(), name.get()));
+  ZORVAN_ASSIGN_OR_RETURN(std::string key_pem, KeyPem(crypto, material.key.get()));
+  ZORVAN_ASSIGN_OR_RETURN(std::string cert_pem, CertPem(crypto, cert.get()));
+  return SSLInfo{std::move(key_pem), std::move(cert_pem)};
 }
 
 Result<CAAndCertInfo> AuthorityAndCert(const CryptoLibrary& crypto, const Material& material,
                                        std::string_view common_name) {
   const CertParams params{material.not_before, material.serial.get(), material.key.get()};
-  Result<NamePtr> authority_name = CommonNameOnly(crypto, kIssuerName);
-  if (!authority_name) return authority_name.error();
-  Result<NamePtr> subject = CommonNameOnly(crypto, common_name);
-  if (!subject) return subject.error();
-  Result<X509Ptr> authority =
-      CreateCertificate(crypto, params, Profile::kAuthority, authority_name->get(), authority_name->get());
-  if (!authority) return authority.error();
-  Result<X509Ptr> signed_cert =
-      CreateCertificate(crypto, params, Profile::kSignedByAuthority, subject->get(), authority_name->get());
-  if (!signed_cert) return signed_cert.error();
-  Result<std::string> key_pem = KeyPem(crypto, material.key.get());
-  if (!key_pem) return key_pem.error();
-  Result<std::string> authority_pem = CertPem(crypto, authority->get());
-  if (!authority_pem) return authority_pem.error();
-  Result<std::string> signed_pem = CertPem(crypto, signed_cert->get());
-  if (!signed_pem) return signed_pem.error();
+  ZORVAN_ASSIGN_OR_RETURN(const NamePtr authority_name, CommonNameOnly(crypto, kIssuerName));
+  ZORVAN_ASSIGN_OR_RETURN(const NamePtr subject, CommonNameOnly(crypto, common_name));
+  ZORVAN_ASSIGN_OR_RETURN(
+      const X509Ptr authority,
+      CreateCertificate(crypto, params, Profile::kAuthority, authority_name.get(), authority_name.get()));
+  ZORVAN_ASSIGN_OR_RETURN(
+      const X509Ptr signed_cert,
+      CreateCertificate(crypto, params, Profile::kSignedByAuthority, subject.get(), authority_name.get()));
+  ZORVAN_ASSIGN_OR_RETURN(std::string key_pem, KeyPem(crypto, material.key.get()));
+  ZORVAN_ASSIGN_OR_RETURN(std::string authority_pem, CertPem(crypto, authority.get()));
+  ZORVAN_ASSIGN_OR_RETURN(std::string signed_pem, CertPem(crypto, signed_cert.get()));
   CAAndCertInfo info;
-  info.Key = *key_pem;
-  info.Cert = std::move(*authority_pem);
-  info.SSLInfo = SSLInfo{std::move(*key_pem), std::move(*signed_pem)};
+  info.Key = key_pem;
+  info.Cert = std::move(authority_pem);
+  info.SSLInfo = SSLInfo{std::move(key_pem), std::move(signed_pem)};
   return info;
 }
 
@@ -230,9 +219,8 @@ Result<SSLInfo> NewSelfSignedCert() {
   Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
   if (!loaded) return loaded.error().Wrap("failed to create certificate: ");
   const CryptoLibrary& crypto = **loaded;
-  Result<Material> material = NewMaterial(crypto);
-  if (!material) return material.error();
-  Result<SSLInfo> info = SelfSignedCert(crypto, *material);
+  ZORVAN_ASSIGN_OR_RETURN(const Material material, NewMaterial(crypto));
+  Result<SSLInfo> info = SelfSignedCert(crypto, material);
   if (!info) return info.error().Wrap("failed to create certificate: ");
   return info;
 }
@@ -241,9 +229,8 @@ Result<CAAndCertInfo> NewSelfSignedCAAndCert(std::string_view common_name) {
   Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
   if (!loaded) return loaded.error().Wrap("failed to create cert: ");
   const CryptoLibrary& crypto = **loaded;
-  Result<Material> material = NewMaterial(crypto);
-  if (!material) return material.error();
-  Result<CAAndCertInfo> info = AuthorityAndCert(crypto, *material, common_name);
+  ZORVAN_ASSIGN_OR_RETURN(const Material material, NewMaterial(crypto));
+  Result<CAAndCertInfo> info = AuthorityAndCert(crypto, material, common_name);
   if (!info) return info.error().Wrap("failed to create cert: ");
   return info;
 }

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "render/file_read.h"
+#include "text/errno_text.h"
 
 namespace zorvan::render {
 namespace {
@@ -20,7 +20,7 @@ struct DirCloser {
 
 Error ListError(std::string_view operation, std::string_view directory, int error_number) {
   return Error("failed to read dir " + std::string(directory) + ": " + std::string(operation) + " " +
-               std::string(directory) + ": " + ErrnoText(error_number));
+               std::string(directory) + ": " + text::ErrnoText(error_number));
 }
 
 bool IsDirectoryEntry(DIR* dir, const dirent& entry) {
