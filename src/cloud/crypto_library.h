@@ -30,6 +30,7 @@ namespace zorvan::cloud {
   F(BIO_ctrl)                             \
   F(BIO_free_all)                         \
   F(BIO_new)                              \
+  F(BIO_new_mem_buf)                      \
   F(BIO_s_mem)                            \
   F(BN_bin2bn)                            \
   F(BN_free)                              \
@@ -56,6 +57,8 @@ namespace zorvan::cloud {
   F(OSSL_DECODER_CTX_free)                \
   F(OSSL_DECODER_CTX_new_for_pkey)        \
   F(OSSL_DECODER_from_data)               \
+  F(PEM_read_bio_PrivateKey)              \
+  F(PEM_read_bio_X509)                    \
   F(PEM_write_bio_PrivateKey_traditional) \
   F(PEM_write_bio_X509)                   \
   F(RAND_bytes)                           \
@@ -64,13 +67,22 @@ namespace zorvan::cloud {
   F(X509V3_set_ctx)                       \
   F(X509_EXTENSION_free)                  \
   F(X509_NAME_add_entry_by_NID)           \
+  F(X509_NAME_cmp)                        \
   F(X509_NAME_free)                       \
   F(X509_NAME_new)                        \
   F(X509_add1_ext_i2d)                    \
   F(X509_add_ext)                         \
+  F(X509_check_ca)                        \
+  F(X509_check_private_key)               \
+  F(X509_cmp_time)                        \
   F(X509_free)                            \
+  F(X509_get0_notAfter)                   \
+  F(X509_get0_notBefore)                  \
   F(X509_get0_pubkey_bitstr)              \
+  F(X509_get_ext_by_NID)                  \
+  F(X509_get_issuer_name)                 \
   F(X509_get_serialNumber)                \
+  F(X509_get_subject_name)                \
   F(X509_getm_notAfter)                   \
   F(X509_getm_notBefore)                  \
   F(X509_new)                             \
@@ -79,7 +91,9 @@ namespace zorvan::cloud {
   F(X509_set_subject_name)                \
   F(X509_set_version)                     \
   F(X509_sign)                            \
-  F(X509_time_adj_ex)
+  F(X509_time_adj_ex)                     \
+  F(X509_verify)                          \
+  F(i2d_X509_NAME)
 
 template <auto Function>
 using PointerTo = decltype(Function);

@@ -40,9 +40,6 @@ struct Connection {
   RequestTimeout request_timeout;
   // No query runs past this point (the end of check-ready --wait).
   std::chrono::steady_clock::time_point queries_end = std::chrono::steady_clock::time_point::max();
-  // Whether the service mesh is installed, when the command line states it
-  // instead of the cluster being asked (rendering without a cluster).
-  std::optional<bool> statedOrlanInstalled;
 };
 
 // The beginning of every kubectl or oc command line: the program and the

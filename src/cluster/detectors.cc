@@ -33,7 +33,6 @@ bool IsCustomMetricsError(const Error& error) {
 }
 
 Result<bool> OrlanInstalled(const Connection& connection) {
-  if (connection.statedOrlanInstalled) return *connection.statedOrlanInstalled;
   return AllDefinitionsInstalled(connection, "Istio",
                                  {"destinationrules.networking.istio.io", "gateways.networking.istio.io",
                                   "virtualservices.networking.istio.io"});

@@ -32,6 +32,7 @@ operations::InitOptions ToInitOptions(const GlobalFlags& global, const InitFlags
   options.dryRun = own.dryRun;
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 
@@ -43,6 +44,7 @@ operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFl
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
   options.prune = own.prune;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 
@@ -52,6 +54,7 @@ operations::DiffOptions ToDiffOptions(const GlobalFlags& global, const DiffFlags
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
   options.prune = own.prune;
+  options.rotateCertificates = own.rotateCertificates;
   return options;
 }
 

@@ -32,6 +32,7 @@ struct GlobalFlags {
 
 struct InitFlags {
   std::string dryRun;
+  bool rotateCertificates = false;
 };
 
 struct ApplyFlags {
@@ -40,12 +41,14 @@ struct ApplyFlags {
   std::string env;
   bool restore = false;
   bool prune = false;
+  bool rotateCertificates = false;
 };
 
 struct DiffFlags {
   bool org = false;
   std::string env;
   bool prune = false;
+  bool rotateCertificates = false;
 };
 
 struct DeleteFlags {

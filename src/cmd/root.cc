@@ -38,6 +38,9 @@ constexpr std::string_view kPrune =
     "remove the objects of the chosen components that zorvanctl applied before for this organization and no "
     "longer renders (kubectl apply --prune by their labels); without it they are only named";
 constexpr std::string_view kDiffPrune = "also show what apply --prune would remove";
+constexpr std::string_view kRotateCertificates =
+    "make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for "
+    "more than 30 days";
 constexpr std::string_view kAll = "deletes all the Zorvan components including Zorvan operators.";
 constexpr std::string_view kFormat = "currently, junit is the only supported format";
 constexpr std::string_view kWait =
@@ -190,6 +193,7 @@ std::unique_ptr<Command> NewRootCommand() {
       LoadingOverrides(flags, runInit)));
   init.takesNoArgs = true;
   init.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->init.dryRun));
+  init.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->init.rotateCertificates));
 
   Command& apply = root->AddCommand(std::make_unique<Command>(
       "apply", "installs Zorvan Mivra components in runtime plane.",
@@ -201,6 +205,7 @@ std::unique_ptr<Command> NewRootCommand() {
   apply.AddLocalFlag(StringFlag("env", kEnv, &flags->apply.env));
   apply.AddLocalFlag(BoolFlag("restore", kRestore, &flags->apply.restore));
   apply.AddLocalFlag(BoolFlag("prune", kPrune, &flags->apply.prune));
+  apply.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->apply.rotateCertificates));
 
   Command& remove = root->AddCommand(
       std::make_unique<Command>("delete", "Deletes Zorvan Mivra Components within a namespace",
@@ -258,6 +263,7 @@ std::unique_ptr<Command> NewRootCommand() {
   diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
   diff.AddLocalFlag(BoolFlag("prune", kDiffPrune, &flags->diff.prune));
+  diff.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->diff.rotateCertificates));
 
   AddTemplateCommand(*root, flags);
 

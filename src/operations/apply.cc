@@ -85,8 +85,8 @@ Status Apply(const ApplyOptions& options, const Services& services) {
     meshInstalled = *orlan;
     return Ok();
   };
-  auto rendered =
-      RenderComponents(options, options.selection, options.dryRun, options.restore, services, askMesh);
+  auto rendered = RenderComponents(options, options.selection, options.dryRun, options.restore,
+                                   options.rotateCertificates, services, askMesh);
   if (!rendered) return rendered.error();
   const PruneScope scope = ScopeOf(options.selection, rendered->config);
   std::optional<cluster::PruneArguments> prune;

@@ -11,19 +11,18 @@
 #include "cluster/ownership.h"
 #include "cluster/prune.h"
 #include "cluster/readiness.h"
+#include "render/cluster_reads.h"
 #include "result/result.h"
 
 namespace zorvan::operations {
 
 // Everything the operations ask of the cluster, one call per kubectl or oc
-// run, so that a flow can be run against a stand-in that records the calls.
-class ClusterClient {
+// run, so that a flow can be run against a stand-in that records the calls;
+// what the template functions ask (OrlanInstalled, GetSecret) included.
+class ClusterClient : public render::ClusterReads {
  public:
-  virtual ~ClusterClient() = default;
-
   virtual std::string CurrentContext() = 0;
 
-  virtual Result<bool> OrlanInstalled() = 0;
   virtual Result<bool> ZorvanOperatorsInstalled() = 0;
   virtual Result<bool> CertManagerInstalled() = 0;
   virtual Result<bool> IsOpenShift() = 0;
@@ -76,8 +75,11 @@ class ClusterClient {
   virtual cluster::Readiness CheckReadyOrg(std::string_view namespaceName, std::string_view name) = 0;
   virtual cluster::Readiness CheckReadyEnv(std::string_view namespaceName, std::string_view name) = 0;
 
-  // The cluster the client talks to, for the template functions that ask it
-  // something themselves.
+  // Whether the cluster may hold secrets whose certificates can be kept; a
+  // client that reaches no cluster holds none.
+  virtual bool holdsSecrets() const { return true; }
+
+  // The cluster the client talks to (its context names it).
   virtual cluster::Connection connection() const { return {}; }
 
   // Stops every query that is still running at `end`, from now on; a client
@@ -93,6 +95,8 @@ class KubectlClusterClient final : public ClusterClient {
 
   std::string CurrentContext() override;
   Result<bool> OrlanInstalled() override;
+  Result<std::optional<render::SecretData>> GetSecret(std::string_view namespaceName,
+                                                      std::string_view name) override;
   Result<bool> ZorvanOperatorsInstalled() override;
   Result<bool> CertManagerInstalled() override;
   Result<bool> IsOpenShift() override;

@@ -68,7 +68,8 @@ class Deleter {
 // is taken for one never installed when the collector's namespace is not
 // there.
 Status DeleteCollector(const Services& services, Deleter& deleter, const config::Config& cfg) {
-  auto stream = render::GetDiagnosticYaml(cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetDiagnosticYaml(cfg, services.baseDirectory,
+                                          RenderAccess(services, /*keepCertificates=*/false));
   if (!stream) {
     const std::string& home = cfg.ZorvanDiagnosticCollectorNamespace;
     if (home.empty()) return stream.error();
@@ -91,20 +92,20 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, De
     return *orlan ? std::vector<std::string>{} : std::vector<std::string>{name};
   };
   const std::string& base = services.baseDirectory;
-  const cluster::Connection connection = services.cluster.connection();
-  Status step = deleter.DeleteOwned(render::GetInitYaml({}, without("envoyfilter"), cfg, base, connection));
+  const render::ClusterAccess access = RenderAccess(services, /*keepCertificates=*/false);
+  Status step = deleter.DeleteOwned(render::GetInitYaml({}, without("envoyfilter"), cfg, base, access));
   if (!step) return step;
-  step = deleter.DeleteOwned(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base, connection));
+  step = deleter.DeleteOwned(render::GetPreInitYaml({"init", "peerauthentication"}, cfg, base, access));
   if (!step) return step;
   step = deleter.DeleteOwned(
-      render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base, connection));
+      render::GetVelmInitYaml({"init"}, without("peerauthentication"), cfg, base, access));
   if (!step) return step;
 
   auto openShift = services.cluster.IsOpenShift();
   if (!openShift) return openShift.error();
   if (!*openShift) return Ok();
   services.writeStderr("\nOpenShift platform detected...\n\n");
-  auto rendered = render::GetOpenShiftYaml(cfg, base, connection);
+  auto rendered = render::GetOpenShiftYaml(cfg, base, access);
   if (!rendered) return rendered.error();
   auto constraints = deleter.Owned(*rendered);
   if (!constraints) return constraints.error();
@@ -116,6 +117,8 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, De
 
 }  // namespace
 
+// Deleting needs the objects' names alone: no secret is read for the
+// certificates in them.
 Status Delete(const DeleteOptions& options, const Services& services) {
   auto deletionDryRun = DeletionDryRun(options.dryRun);
   if (!deletionDryRun) return deletionDryRun.error();
@@ -133,7 +136,7 @@ Status Delete(const DeleteOptions& options, const Services& services) {
   if (!validated) return validated;
 
   auto stream = render::GetComponentsManifest(options.selection, *cfg, services.baseDirectory,
-                                              services.cluster.connection());
+                                              RenderAccess(services, /*keepCertificates=*/false));
   if (!stream) return stream.error();
 
   // The jobs are not part of the rendered set; they go (or are dry-run)

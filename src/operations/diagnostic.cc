@@ -8,6 +8,8 @@
 
 namespace zorvan::operations {
 
+// The collector's certificates, if its templates make any, are made new on
+// every run, as the command has no way to ask for new ones.
 Status DiagnosticApply(const DiagnosticOptions& options, const Services& services) {
   auto checked = DeletionDryRun(options.dryRun);
   if (!checked) return checked.error();
@@ -16,7 +18,8 @@ Status DiagnosticApply(const DiagnosticOptions& options, const Services& service
   if (!cfg) return cfg.error();
   Status validated = services.validatePlatform(*cfg, IsClientSideDryRun(options.dryRun));
   if (!validated) return validated;
-  auto stream = render::GetDiagnosticManifest(*cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetDiagnosticManifest(*cfg, services.baseDirectory,
+                                              RenderAccess(services, /*keepCertificates=*/false));
   if (!stream) return stream.error();
   services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
   return ApplyMarkingCreated(services.cluster, stream->pieces(), *checked, [&]() -> Status {
@@ -33,7 +36,8 @@ Status DiagnosticDelete(const DiagnosticOptions& options, const Services& servic
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
-  auto rendered = render::GetDiagnosticYaml(*cfg, services.baseDirectory, services.cluster.connection());
+  auto rendered = render::GetDiagnosticYaml(*cfg, services.baseDirectory,
+                                            RenderAccess(services, /*keepCertificates=*/false));
   if (!rendered) return rendered.error();
   std::set<std::string> reported;
   auto stream = OwnedPart(services.cluster, *rendered, services.writeStderr, reported);

@@ -10,7 +10,8 @@ namespace zorvan::operations {
 Status Diff(const DiffOptions& options, const Services& services) {
   // What apply would send without --dry-run and --restore; nothing is
   // cleaned up on the way.
-  auto rendered = RenderComponents(options, options.selection, /*dryRun=*/"", /*restore=*/false, services);
+  auto rendered = RenderComponents(options, options.selection, /*dryRun=*/"", /*restore=*/false,
+                                   options.rotateCertificates, services);
   if (!rendered) return rendered.error();
   std::optional<cluster::PruneArguments> prune;
   if (options.prune) {

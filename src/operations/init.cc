@@ -27,12 +27,12 @@ Status CleanUpZorvanSystemJob(ClusterClient& cluster, const std::string& dryRunM
 }
 
 Result<std::string> PreInitStream(bool orlanInstalled, config::Config& cfg, const std::string& base,
-                                  const cluster::Connection& connection) {
+                                  const render::ClusterAccess& access) {
   const std::vector<std::string> exclude =
       orlanInstalled ? std::vector<std::string>{} : std::vector<std::string>{"peerauthentication"};
-  auto templates = render::GetVelmInitYaml(kPreInitInclude, exclude, cfg, base, connection);
+  auto templates = render::GetVelmInitYaml(kPreInitInclude, exclude, cfg, base, access);
   if (!templates) return templates.error();
-  auto operators = render::GetPreInitYaml(kPreInitInclude, cfg, base, connection);
+  auto operators = render::GetPreInitYaml(kPreInitInclude, cfg, base, access);
   if (!operators) return operators.error();
   return render::JoinManifestStreams(std::move(*templates), *operators);
 }
@@ -100,12 +100,12 @@ Status Init(const InitOptions& options, const Services& services) {
 
   // Both sets are rendered before anything changes, so that a template that
   // fails leaves the cluster as it was.
-  auto preInit = PreInitStream(*orlan, *cfg, services.baseDirectory, services.cluster.connection());
+  const render::ClusterAccess access = RenderAccess(services, !options.rotateCertificates);
+  auto preInit = PreInitStream(*orlan, *cfg, services.baseDirectory, access);
   if (!preInit) return preInit.error();
   const std::vector<std::string> exclude =
       *orlan ? std::vector<std::string>{} : std::vector<std::string>{"envoyfilter"};
-  auto finalInit =
-      render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, services.cluster.connection());
+  auto finalInit = render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, access);
   if (!finalInit) return finalInit.error();
 
   services.writeStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
@@ -120,7 +120,7 @@ Status Init(const InitOptions& options, const Services& services) {
 
   if (*openShift) {
     services.writeStderr("\nOpenShift platform detected...\n\n");
-    auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, services.cluster.connection());
+    auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, access);
     if (!constraints) return constraints.error();
     services.writeStderr("\napplying scc for OpenShift...\n\n");
     Status ocApplied = ApplyMarkingCreated(services.cluster, *constraints, *deletionDryRun, [&]() -> Status {

@@ -3,6 +3,7 @@
 #include "cluster/kubectl.h"
 #include "cluster/queries.h"
 #include "cluster/readiness.h"
+#include "cluster/secrets.h"
 #include "operations/cluster_client.h"
 
 namespace zorvan::operations {
@@ -12,6 +13,10 @@ std::string KubectlClusterClient::CurrentContext() {
 }
 Result<bool> KubectlClusterClient::OrlanInstalled() {
   return cluster::OrlanInstalled(connection_);
+}
+Result<std::optional<render::SecretData>> KubectlClusterClient::GetSecret(std::string_view namespaceName,
+                                                                          std::string_view name) {
+  return cluster::KubectlGetSecret(connection_, namespaceName, name);
 }
 Result<bool> KubectlClusterClient::ZorvanOperatorsInstalled() {
   return cluster::ZorvanOperatorsInstalled(connection_);

@@ -89,7 +89,6 @@ cluster::Readiness OfflineClusterClient::CheckReadyEnv(std::string_view, std::st
 cluster::Connection OfflineClusterClient::connection() const {
   cluster::Connection stated;
   stated.context = cluster_.context;
-  stated.statedOrlanInstalled = cluster_.orlanInstalled;
   return stated;
 }
 

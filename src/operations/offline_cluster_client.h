@@ -19,7 +19,7 @@ struct StatedCluster {
 };
 
 // A cluster that is never reached: its prerequisites are in place, its
-// namespaces ready, it holds nothing to clean up, what it holds of the
+// namespaces ready, it holds nothing to clean up and no secret, what it holds of the
 // installation zorvanctl created, and every stream a flow
 // sends to it is kept, in order, instead of being applied or deleted; its
 // steps are "apply", "apply-server-side", "delete", "oc-apply", "oc-delete".
@@ -31,6 +31,11 @@ class OfflineClusterClient final : public ClusterClient {
 
   std::string CurrentContext() override { return cluster_.context; }
   Result<bool> OrlanInstalled() override { return cluster_.orlanInstalled; }
+  // It holds no secret: every certificate is made new.
+  Result<std::optional<render::SecretData>> GetSecret(std::string_view, std::string_view) override {
+    return std::optional<render::SecretData>();
+  }
+  bool holdsSecrets() const override { return false; }
   Result<bool> ZorvanOperatorsInstalled() override { return true; }
   Result<bool> CertManagerInstalled() override { return true; }
   Result<bool> IsOpenShift() override { return cluster_.openShift; }

@@ -36,10 +36,13 @@ struct LoadOptions {
   bool debug = false;
 };
 
+// The certificate functions keep what the cluster's secrets hold while it
+// is valid long enough, unless rotateCertificates asks for new ones.
 struct InitOptions : LoadOptions {
   std::string dryRun;
   bool printYaml = false;
   int verbosity = 0;
+  bool rotateCertificates = false;
 };
 
 struct ApplyOptions : LoadOptions {
@@ -51,6 +54,7 @@ struct ApplyOptions : LoadOptions {
   // Removes what the selection applied before and no longer renders
   // (operations/prune.h); without it, what would go is only named.
   bool prune = false;
+  bool rotateCertificates = false;
 };
 
 // The stream of apply for the same selection, compared with the cluster.
@@ -60,6 +64,7 @@ struct DiffOptions : LoadOptions {
   int verbosity = 0;
   // Shows as removed what apply --prune would remove.
   bool prune = false;
+  bool rotateCertificates = false;
 };
 
 struct DeleteOptions : LoadOptions {

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "render/encoded_names.h"
+#include "render/key_prefetch.h"
+#include "render/self_signed_cert.h"
 #include "support/fake_cluster/fake_cluster_client.h"
 #include "support/scratch_directory.h"
 
@@ -182,6 +184,85 @@ TEST_F(OperationsTest, DiffOutcomes) {
     EXPECT_EQ(status.error().exitStatus(), c.exitStatus) << c.failing;
     EXPECT_EQ(status.error().silent(), c.silent) << c.failing;
   }
+}
+
+TEST_F(OperationsTest, ApplyAndDiffKeepTheCertificateOfTheClustersSecretUnlessRotating) {
+  scratch_.Write("templates/zorvan-redis.yaml",
+                 "{{ $tls := keepSelfSignedCert .Namespace \"redis-tls\" }}{{ $tls.Key }}{{ $tls.Cert }}");
+  Result<render::SSLInfo> existing = render::NewSelfSignedCert();
+  ASSERT_TRUE(existing) << existing.error().message();
+  const std::string kept = existing->Key + existing->Cert;
+  struct Case {
+    const char* name;
+    bool secretExists;
+    bool rotate;
+    bool diff;
+    bool keeps;
+  } cases[] = {
+      {"apply keeps", true, false, false, true},
+      {"diff keeps", true, false, true, true},
+      {"apply without the secret", false, false, false, false},
+      {"apply rotating", true, true, false, false},
+      {"diff rotating", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cluster_ = {};
+    if (c.secretExists)
+      cluster_.secrets["zorvan/redis-tls"] = {{"tls.key", existing->Key}, {"tls.crt", existing->Cert}};
+    const size_t keysBefore = render::KeysMade();
+    Status status = Ok();
+    if (c.diff) {
+      auto options = WithOverrides<DiffOptions>();
+      options.selection.redis = true;
+      options.rotateCertificates = c.rotate;
+      status = Diff(options, services());
+    } else {
+      auto options = WithOverrides<ApplyOptions>();
+      options.selection.redis = true;
+      options.rotateCertificates = c.rotate;
+      status = Apply(options, services());
+    }
+    ASSERT_TRUE(status.ok()) << status.error().message();
+    // The secret is read through the client, while rendering; a rotation
+    // does not read it at all.
+    const bool read = std::find(cluster_.calls.begin(), cluster_.calls.end(), "GetSecret zorvan/redis-tls") !=
+                      cluster_.calls.end();
+    EXPECT_EQ(read, !c.rotate);
+    ASSERT_EQ(cluster_.manifests.size(), 1u);
+    EXPECT_EQ(cluster_.manifests[0] == kept + "\n", c.keeps);
+    EXPECT_EQ(render::KeysMade() - keysBefore, c.keeps ? 0u : 1u);
+  }
+}
+
+TEST_F(OperationsTest, ASecretThatCannotBeReadFailsTheRenderingBeforeAnythingIsSent) {
+  scratch_.Write("templates/zorvan-datastore.yaml",
+                 "{{ $tls := keepSelfSignedCAAndCert .Namespace \"db-tls\" \"db\" }}{{ $tls.Cert }}");
+  cluster_.failures["GetSecret"] = "Error from server (Forbidden): secrets \"db-tls\" is forbidden";
+  auto options = WithOverrides<ApplyOptions>();
+  options.selection.datastore = true;
+  Status status = Apply(options, services());
+  ASSERT_FALSE(status.ok());
+  EXPECT_THAT(
+      status.error().message(),
+      HasSubstr("unable to read secret zorvan/db-tls: Error from server (Forbidden): secrets \"db-tls\" "
+                "is forbidden"));
+  EXPECT_EQ(cluster_.calls.back(), "GetSecret zorvan/db-tls");
+  EXPECT_TRUE(cluster_.manifests.empty());
+}
+
+TEST_F(OperationsTest, TemplatesAskTheClusterThroughTheFlowsClient) {
+  scratch_.Write("templates/zorvan-organization.yaml", "mesh: {{ OrlanInstalled }}");
+  cluster_.installed["OrlanInstalled"] = true;
+  auto options = WithOverrides<ApplyOptions>();
+  options.selection.org = true;
+  options.dryRun = "client";
+  ASSERT_TRUE(Apply(options, services()).ok());
+  EXPECT_THAT(cluster_.calls,
+              ElementsAre("CertManagerInstalled", "ZorvanOperatorsInstalled", kContext,
+                          "ValidatePlatform my-org client-dry-run", "CheckNamespace zorvan", "OrlanInstalled",
+                          "Apply dry-run=client print=false v=0 validate=true"));
+  EXPECT_THAT(cluster_.manifests, ElementsAre("mesh: true\n"));
 }
 
 TEST_F(OperationsTest, DeleteAllRemovesJobsComponentsAndInitSets) {

@@ -78,14 +78,22 @@ Status ValidateInit(ClusterClient& client) {
   return Ok();
 }
 
+render::ClusterAccess RenderAccess(const Services& services, bool keepCertificates) {
+  return {&services.cluster, keepCertificates && services.cluster.holdsSecrets()};
+}
+
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
-                                            std::string_view dryRun, bool restore, const Services& services,
+                                            std::string_view dryRun, bool restore, bool rotateCertificates,
+                                            const Services& services,
                                             const std::function<Status()>& beforeRendering) {
   Status settings = render::CheckSettingsGroup(selection.settings);
   if (!settings) return settings.error();
-  // The keys take longer than everything else up to the rendering.
-  const render::KeyPrefetch keys(render::ComponentCertificateCalls(selection, services.baseDirectory));
+  const render::ClusterAccess access = RenderAccess(services, !rotateCertificates);
+  // The keys take longer than everything else up to the rendering. Those of
+  // certificates that may be kept are made only once a secret offers none.
+  const render::KeyPrefetch keys(
+      render::ComponentCertificateCalls(selection, services.baseDirectory, access.keepCertificates));
   Status prerequisites = ValidateInit(services.cluster);
   if (!prerequisites) return prerequisites.error();
   SwitchDebug(options.debug);
@@ -103,8 +111,7 @@ Result<RenderedComponents> RenderComponents(const LoadOptions& options,
     if (!asked) return asked.error();
   }
 
-  auto stream =
-      render::GetComponentsManifest(selection, *cfg, services.baseDirectory, services.cluster.connection());
+  auto stream = render::GetComponentsManifest(selection, *cfg, services.baseDirectory, access);
   if (!stream) return stream.error();
   return RenderedComponents{std::move(*cfg), std::move(*stream)};
 }

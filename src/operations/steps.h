@@ -45,6 +45,11 @@ Status ValidatePreInit(ClusterClient& client);
 // Succeeds when cert-manager and the Zorvan operators are installed.
 Status ValidateInit(ClusterClient& client);
 
+// What the template functions reach while a flow renders: the flow's cluster
+// client. Certificates are kept where they can be when keepCertificates and
+// the client may hold secrets; otherwise they are made new.
+render::ClusterAccess RenderAccess(const Services& services, bool keepCertificates);
+
 // The record and the stream of the chosen components, as apply sends them.
 struct RenderedComponents {
   config::Config config;
@@ -54,10 +59,12 @@ struct RenderedComponents {
 // What apply and diff do before they hand the stream to kubectl: the
 // prerequisites, the overrides, the platform validation gate (as the dry run
 // decides), the restore switch, the namespace check, then beforeRendering
-// when given, and the rendering.
+// when given, and the rendering, which keeps the certificates that the
+// cluster's secrets hold unless rotateCertificates.
 Result<RenderedComponents> RenderComponents(const LoadOptions& options,
                                             const render::ComponentSelection& selection,
-                                            std::string_view dryRun, bool restore, const Services& services,
+                                            std::string_view dryRun, bool restore, bool rotateCertificates,
+                                            const Services& services,
                                             const std::function<Status()>& beforeRendering = {});
 
 }  // namespace zorvan::operations

@@ -9,6 +9,7 @@
 #include "config/load.h"
 #include "config/merge.h"
 #include "log/output.h"
+#include "operations/offline_cluster_client.h"
 #include "operations/operations.h"
 #include "render/template_sets.h"
 #include "text/json_string.h"
@@ -123,8 +124,8 @@ Finding RenderFinding(std::string_view message) {
 // the most templates in.
 void RenderEverything(const config::Config& merged, const Services& services,
                       std::vector<Finding>& findings) {
-  cluster::Connection stated = services.cluster.connection();
-  stated.statedOrlanInstalled = true;
+  OfflineClusterClient cluster(StatedCluster{false, /*orlanInstalled=*/true, {}});
+  const render::ClusterAccess stated{&cluster};
   const std::string& base = services.baseDirectory;
   const auto note = [&](const auto& rendered) {
     if (rendered) return;

@@ -9,12 +9,20 @@
 namespace zorvan::render {
 namespace {
 
-// Both certificate functions begin with this name.
-constexpr std::string_view kCallName = "generateSelfSigned";
+// Both functions that make certificates begin with this name, both that
+// may keep them with the other.
+constexpr std::string_view kMakingName = "generateSelfSigned";
+constexpr std::string_view kKeepingName = "keepSelfSigned";
 // Templates that make keys are small; a large file is left to the rendering.
 constexpr off_t kLargestScanned = off_t{1} << 20;
 
-size_t CountInFile(const std::string& path) {
+size_t Occurrences(std::string_view text, std::string_view name) {
+  size_t count = 0;
+  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) ++count;
+  return count;
+}
+
+size_t CountInFile(const std::string& path, bool keepingCallsMake) {
   // Not blocking: a FIFO in place of a template must not stall the guess.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -31,16 +39,16 @@ size_t CountInFile(const std::string& path) {
     text.resize(length);
   }
   ::close(fd);
-  size_t calls = 0;
-  for (size_t at = text.find(kCallName); at != std::string::npos; at = text.find(kCallName, at + 1)) ++calls;
-  return calls;
+  return Occurrences(text, kMakingName) + (keepingCallsMake ? Occurrences(text, kKeepingName) : 0);
 }
 
 }  // namespace
 
-size_t CountCertificateCalls(const std::vector<std::string>& paths, std::string_view base_directory) {
+size_t CountCertificateCalls(const std::vector<std::string>& paths, std::string_view base_directory,
+                             bool keepingCallsMake) {
   size_t calls = 0;
-  for (const std::string& path : paths) calls += CountInFile(ResolvePath(path, base_directory));
+  for (const std::string& path : paths)
+    calls += CountInFile(ResolvePath(path, base_directory), keepingCallsMake);
   return calls;
 }
 

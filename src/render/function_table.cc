@@ -1,18 +1,20 @@
 #include "render/function_table.h"
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "cloud/service_account_loaders.h"
-#include "cluster/detectors.h"
 #include "config/record_description.h"
+#include "log/logger.h"
 #include "render/cert_values.h"
 #include "render/config_values.h"
 #include "render/diagnostic_config.h"
 #include "render/encoded_names.h"
 #include "render/general_functions.h"
+#include "render/kept_certificate.h"
 #include "render/proxy_url.h"
 #include "render/self_signed_cert.h"
 #include "render/validators.h"
@@ -148,9 +150,66 @@ text_template::Result<Value> SelfSignedCAAndCertFunction(std::string_view common
   return CAAndCertInfoValue(std::make_shared<const CAAndCertInfo>(std::move(*info)));
 }
 
+// The secret's data when its material may be kept; none when new material
+// is to be made. A secret that cannot be read fails the call: it is never
+// taken for one that is not there.
+Result<std::optional<SecretData>> SecretToKeep(const ClusterAccess& access, std::string_view namespaceName,
+                                               std::string_view name) {
+  if (access.cluster == nullptr || !access.keepCertificates) return std::optional<SecretData>();
+  Result<std::optional<SecretData>> secret = access.cluster->GetSecret(namespaceName, name);
+  if (!secret) {
+    return secret.error().Wrap("unable to read secret " + std::string(namespaceName) + "/" +
+                               std::string(name) + ": ");
+  }
+  if (!*secret) log::Debug("secret ", namespaceName, "/", name, " not found: making a new certificate");
+  return secret;
+}
+
+// Material kept from the secret, or made new when it offers none.
+template <typename Info, typename Keep, typename Make>
+text_template::Result<Value> KeptOrNew(const ClusterAccess& access, std::string_view namespaceName,
+                                       std::string_view name, Keep keep, Make make,
+                                       Value (*asValue)(std::shared_ptr<const Info>)) {
+  Result<std::optional<SecretData>> secret = SecretToKeep(access, namespaceName, name);
+  if (!secret) return text_template::Error(secret.error().message());
+  if (*secret) {
+    Result<KeptMaterial<Info>> kept = keep(**secret);
+    if (!kept) return text_template::Error(kept.error().message());
+    if (kept->info) {
+      log::Debug("keeping the certificate of secret ", namespaceName, "/", name);
+      return asValue(std::make_shared<const Info>(std::move(*kept->info)));
+    }
+    log::Debug("making a new certificate for secret ", namespaceName, "/", name, ": ", kept->reason);
+  }
+  Result<Info> made = make();
+  if (!made) return text_template::Error(made.error().message());
+  return asValue(std::make_shared<const Info>(std::move(*made)));
+}
+
+Function KeepSelfSignedCertFunction(const ClusterAccess& access) {
+  return MakeFunction([access](std::string_view namespaceName, std::string_view name) {
+    return KeptOrNew<SSLInfo>(
+        access, namespaceName, name,
+        [](const SecretData& secret) { return KeptSelfSignedCert(secret, std::time(nullptr)); },
+        NewSelfSignedCert, SSLInfoValue);
+  });
+}
+
+Function KeepSelfSignedCAAndCertFunction(const ClusterAccess& access) {
+  return MakeFunction(
+      [access](std::string_view namespaceName, std::string_view name, std::string_view common_name) {
+        return KeptOrNew<CAAndCertInfo>(
+            access, namespaceName, name,
+            [&](const SecretData& secret) {
+              return KeptSelfSignedCAAndCert(secret, common_name, std::time(nullptr));
+            },
+            [&] { return NewSelfSignedCAAndCert(common_name); }, CAAndCertInfoValue);
+      });
+}
+
 }  // namespace
 
-text_template::FuncMap BuildFunctionTable(const cluster::Connection& connection) {
+text_template::FuncMap BuildFunctionTable(const ClusterAccess& access) {
   text_template::FuncMap table;
   table.Add("add", AddFunction());
   table.Add("makeBoolMap", MakeBoolMapFunction());
@@ -164,6 +223,8 @@ text_template::FuncMap BuildFunctionTable(const cluster::Connection& connection)
             }));
   table.Add("generateSelfSignedCAAndCert", MakeFunction(SelfSignedCAAndCertFunction));
   table.Add("generateSelfSignedCert", NoArgumentFunction(SelfSignedCertFunction));
+  table.Add("keepSelfSignedCAAndCert", KeepSelfSignedCAAndCertFunction(access));
+  table.Add("keepSelfSignedCert", KeepSelfSignedCertFunction(access));
   table.Add("hyphenToUnderscoreUpper",
             MakeFunction([](std::string_view text) { return hyphenToUnderscoreUpper(text); }));
   table.Add("getCassandraServiceMinIndex", CassandraServiceMinIndexFunction());
@@ -238,8 +299,10 @@ text_template::FuncMap BuildFunctionTable(const cluster::Connection& connection)
   table.Add("validateVersion",
             MakeFunction([](std::string_view label) { return ForEngine(validateVersion(label)); }));
   table.Add("getDiagnosticConfig", ConfigTextFunction(getDiagnosticConfig));
-  table.Add("OrlanInstalled", NoArgumentFunction([connection]() -> text_template::Result<Value> {
-              Result<bool> installed = cluster::OrlanInstalled(connection);
+  table.Add("OrlanInstalled", NoArgumentFunction([access]() -> text_template::Result<Value> {
+              if (access.cluster == nullptr)
+                return text_template::Error("no cluster is asked when rendering");
+              Result<bool> installed = access.cluster->OrlanInstalled();
               if (!installed) return text_template::Error(installed.error().message());
               return Value::Bool(*installed);
             }));

@@ -39,6 +39,8 @@ TEST_F(FunctionTableTest, OffersEveryFunctionName) {
                                 "loadFileForSecret",
                                 "generateSelfSignedCAAndCert",
                                 "generateSelfSignedCert",
+                                "keepSelfSignedCAAndCert",
+                                "keepSelfSignedCert",
                                 "hyphenToUnderscoreUpper",
                                 "getCassandraServiceMinIndex",
                                 "toLower",
@@ -67,6 +69,14 @@ TEST_F(FunctionTableTest, OffersEveryFunctionName) {
                                 "OrlanInstalled"}) {
     EXPECT_NE(table.Find(name), nullptr) << name;
   }
+}
+
+TEST_F(FunctionTableTest, WithoutAClusterNothingIsKeptOrAsked) {
+  EXPECT_THAT(Render("{{ (keepSelfSignedCert \"ns\" \"tls\").Cert }}"),
+              HasSubstr("-----BEGIN CERTIFICATE-----"));
+  EXPECT_THAT(Render("{{ (keepSelfSignedCAAndCert \"ns\" \"tls\" \"db\").SSLInfo.Key }}"),
+              HasSubstr("-----BEGIN RSA PRIVATE KEY-----"));
+  EXPECT_THAT(Render("{{ OrlanInstalled }}"), HasSubstr("no cluster is asked when rendering"));
 }
 
 TEST_F(FunctionTableTest, RecordFieldsReachTemplates) {

@@ -18,9 +18,9 @@ std::string_view BaseName(std::string_view path) {
 }
 
 Status RenderInto(text_template::Output& out, std::string_view path, const config::Config& config,
-                  std::string_view base_directory, const cluster::Connection& connection) {
+                  std::string_view base_directory, const ClusterAccess& access) {
   // A fresh table per file: functions may keep nothing from one file to the next.
-  const text_template::FuncMap functions = BuildFunctionTable(connection);
+  const text_template::FuncMap functions = BuildFunctionTable(access);
   // The file's text stays where it was read: the parsed template and the
   // output refer to it.
   Result<config::FileText> text = config::ReadLargeFile(ResolvePath(path, base_directory));
@@ -36,9 +36,9 @@ Status RenderInto(text_template::Output& out, std::string_view path, const confi
 }  // namespace
 
 Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory, const cluster::Connection& connection) {
+                      std::string_view base_directory, const ClusterAccess& access) {
   text_template::Output output;
-  Status rendered = RenderInto(output, path, config, base_directory, connection);
+  Status rendered = RenderInto(output, path, config, base_directory, access);
   output.AppendTo(out);
   return rendered;
 }
@@ -47,7 +47,7 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
                                             const std::vector<std::string>& include,
                                             const std::vector<std::string>& exclude,
                                             const config::Config& config, std::string_view base_directory,
-                                            const cluster::Connection& connection) {
+                                            const ClusterAccess& access) {
   Result<std::vector<std::string>> paths = getTemplateFiles(directory, base_directory);
   if (!paths) return paths.error().Wrap("unable to load template files: ");
   text_template::Output output;
@@ -57,7 +57,7 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
     log::Debug("Processing template file: ", path);
     if (!first) output.Append(kSeparator);
     first = false;
-    Status rendered = RenderInto(output, path, config, base_directory, connection);
+    Status rendered = RenderInto(output, path, config, base_directory, access);
     if (!rendered) return rendered.error().Wrap("unable to render template " + path + ": ");
   }
   output.Append('\n');
@@ -66,9 +66,9 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
 
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory, const cluster::Connection& connection) {
+                                 std::string_view base_directory, const ClusterAccess& access) {
   Result<text_template::Output> output =
-      BuildManifest(directory, include, exclude, config, base_directory, connection);
+      BuildManifest(directory, include, exclude, config, base_directory, access);
   if (!output) return output.error();
   std::string stream;
   output->AppendTo(stream);

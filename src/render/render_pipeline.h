@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cluster/connection.h"
 #include "config/config.h"
+#include "render/cluster_reads.h"
 #include "result/result.h"
 #include "template/output.h"
 
@@ -17,8 +17,7 @@ namespace zorvan::render {
 // working directory when it is empty; paths in messages stay relative.
 Result<std::string> BuildK8SYaml(std::string_view directory, const std::vector<std::string>& include,
                                  const std::vector<std::string>& exclude, const config::Config& config,
-                                 std::string_view base_directory = {},
-                                 const cluster::Connection& connection = {});
+                                 std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 // The same stream in pieces, to be written without being joined first.
 Result<text_template::Output> BuildManifest(std::string_view directory,
@@ -26,10 +25,10 @@ Result<text_template::Output> BuildManifest(std::string_view directory,
                                             const std::vector<std::string>& exclude,
                                             const config::Config& config,
                                             std::string_view base_directory = {},
-                                            const cluster::Connection& connection = {});
+                                            const ClusterAccess& access = {});
 
 // Parses the template file at path and appends its output for config to out.
 Status renderTemplate(std::string& out, std::string_view path, const config::Config& config,
-                      std::string_view base_directory = {}, const cluster::Connection& connection = {});
+                      std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 }  // namespace zorvan::render

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "cloud/crypto_library.h"
-#include "gotext/utf8.h"
 #include "render/certificate_key.h"
+#include "render/certificate_subject.h"
 #include "result/try.h"
 
 namespace zorvan::render {
@@ -13,12 +13,10 @@ namespace {
 
 constexpr int kSerialBytes = 16;  // serial numbers below 2^128
 constexpr long kValiditySeconds = 87600L * 3600L;
-constexpr std::string_view kIssuerName = "zorvanmivra";
 
 using cloud::CryptoFree;
 using cloud::CryptoLibrary;
 using X509Ptr = std::unique_ptr<X509, CryptoFree<X509, &CryptoLibrary::X509_free>>;
-using NamePtr = std::unique_ptr<X509_NAME, CryptoFree<X509_NAME, &CryptoLibrary::X509_NAME_free>>;
 using BioPtr = std::unique_ptr<BIO, CryptoFree<BIO, &CryptoLibrary::BIO_free_all>>;
 using BignumPtr = std::unique_ptr<BIGNUM, CryptoFree<BIGNUM, &CryptoLibrary::BN_free>>;
 using OctetPtr =
@@ -46,34 +44,6 @@ Result<BignumPtr> NewSerial(const CryptoLibrary& crypto) {
   BignumPtr serial(crypto.BN_bin2bn(bytes, sizeof bytes, nullptr));
   if (!serial) return OpenSSLError(crypto, "failed to generate cert serial number: ");
   return serial;
-}
-
-// PrintableString's characters; other names are written as UTF8String.
-bool IsPrintableString(std::string_view text) {
-  for (char c : text) {
-    const bool printable = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           std::string_view(" '()+,-./:=?").find(c) != std::string_view::npos;
-    if (!printable) return false;
-  }
-  return true;
-}
-
-Result<NamePtr> CommonNameOnly(const CryptoLibrary& crypto, std::string_view common_name) {
-  NamePtr name(crypto.X509_NAME_new());
-  if (!name) return Error(OpenSSLReason(crypto));
-  // An empty common name leaves the name without any attribute.
-  if (common_name.empty()) return name;
-  const bool printable = IsPrintableString(common_name);
-  // A UTF8String holding other bytes would make a certificate that strict
-  // readers refuse to parse.
-  if (!printable && !gotext::IsValidUtf8(common_name)) return Error("asn1: string not valid UTF-8");
-  const int type = printable ? V_ASN1_PRINTABLESTRING : V_ASN1_UTF8STRING;
-  if (crypto.X509_NAME_add_entry_by_NID(name.get(), NID_commonName, type,
-                                        reinterpret_cast<const unsigned char*>(common_name.data()),
-                                        static_cast<int>(common_name.size()), -1, 0) != 1) {
-    return Error(OpenSSLReason(crypto));
-  }
-  return name;
 }
 
 bool AddExtension(const CryptoLibrary& crypto, X509* cert, int nid, const char* value) {

@@ -20,9 +20,9 @@ Result<text_template::Output> BuildSetManifest(std::string_view directory,
                                                const std::vector<std::string>& include,
                                                const std::vector<std::string>& exclude,
                                                const config::Config& config, std::string_view base_directory,
-                                               const cluster::Connection& connection) {
+                                               const ClusterAccess& access) {
   Result<text_template::Output> stream =
-      BuildManifest(directory, include, exclude, config, base_directory, connection);
+      BuildManifest(directory, include, exclude, config, base_directory, access);
   if (!stream) return stream.error().Wrap("unable to build k8s yaml config: ");
   return stream;
 }
@@ -36,8 +36,8 @@ Result<std::string> Joined(Result<text_template::Output> manifest) {
 
 Result<std::string> BuildSet(std::string_view directory, const std::vector<std::string>& include,
                              const std::vector<std::string>& exclude, const config::Config& config,
-                             std::string_view base_directory, const cluster::Connection& connection) {
-  return Joined(BuildSetManifest(directory, include, exclude, config, base_directory, connection));
+                             std::string_view base_directory, const ClusterAccess& access) {
+  return Joined(BuildSetManifest(directory, include, exclude, config, base_directory, access));
 }
 
 // Whether the text's first line that is neither blank nor a comment is a
@@ -68,26 +68,25 @@ std::string JoinManifestStreams(std::string first, std::string_view second) {
 }
 
 Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
-                                   std::string_view base_directory, const cluster::Connection& connection) {
-  return BuildSet(kOperatorsDirectory, include, {}, config, base_directory, connection);
+                                   std::string_view base_directory, const ClusterAccess& access) {
+  return BuildSet(kOperatorsDirectory, include, {}, config, base_directory, access);
 }
 
 Result<std::string> GetInitYaml(const std::vector<std::string>& include,
                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                std::string_view base_directory, const cluster::Connection& connection) {
+                                std::string_view base_directory, const ClusterAccess& access) {
   Result<std::string> operators =
-      BuildSet(kOperatorsDirectory, include, exclude, config, base_directory, connection);
+      BuildSet(kOperatorsDirectory, include, exclude, config, base_directory, access);
   if (!operators) return operators;
-  Result<std::string> istiod =
-      BuildSet(kIstiodDirectory, include, exclude, config, base_directory, connection);
+  Result<std::string> istiod = BuildSet(kIstiodDirectory, include, exclude, config, base_directory, access);
   if (!istiod) return istiod;
   return JoinManifestStreams(std::move(*operators), *istiod);
 }
 
 Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
-                                    std::string_view base_directory, const cluster::Connection& connection) {
-  return BuildSet(kComponentsDirectory, include, exclude, config, base_directory, connection);
+                                    std::string_view base_directory, const ClusterAccess& access) {
+  return BuildSet(kComponentsDirectory, include, exclude, config, base_directory, access);
 }
 
 const std::vector<std::string>& SettingsGroups() {
@@ -131,7 +130,7 @@ FileLists ComponentLists(const ComponentSelection& selection) {
 
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
                                                     config::Config& config, std::string_view base_directory,
-                                                    const cluster::Connection& connection) {
+                                                    const ClusterAccess& access) {
   const FileLists lists = ComponentLists(selection);
   const std::string_view env_name = selection.env;
   if (selection.settings.empty() && !selection.allEnvs && !env_name.empty()) {
@@ -144,39 +143,38 @@ Result<text_template::Output> GetComponentsManifest(const ComponentSelection& se
     environments.clear();
     environments.push_back(std::move(chosen));
   }
-  return BuildSetManifest(kComponentsDirectory, lists.include, lists.exclude, config, base_directory,
-                          connection);
+  return BuildSetManifest(kComponentsDirectory, lists.include, lists.exclude, config, base_directory, access);
 }
 
-size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory) {
+size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory,
+                                 bool keepCertificates) {
   Result<std::vector<std::string>> paths = getTemplateFiles(kComponentsDirectory, base_directory);
   if (!paths) return 0;
   const FileLists lists = ComponentLists(selection);
   std::erase_if(*paths,
                 [&](const std::string& path) { return !shouldRender(path, lists.include, lists.exclude); });
-  return CountCertificateCalls(*paths, base_directory);
+  return CountCertificateCalls(*paths, base_directory, !keepCertificates);
 }
 
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
-                                      std::string_view base_directory,
-                                      const cluster::Connection& connection) {
-  return Joined(GetComponentsManifest(selection, config, base_directory, connection));
+                                      std::string_view base_directory, const ClusterAccess& access) {
+  return Joined(GetComponentsManifest(selection, config, base_directory, access));
 }
 
 Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory,
-                                     const cluster::Connection& connection) {
-  return BuildSet(kOpenShiftDirectory, {}, {}, config, base_directory, connection);
+                                     const ClusterAccess& access) {
+  return BuildSet(kOpenShiftDirectory, {}, {}, config, base_directory, access);
 }
 
 Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory,
-                                      const cluster::Connection& connection) {
-  return Joined(GetDiagnosticManifest(config, base_directory, connection));
+                                      const ClusterAccess& access) {
+  return Joined(GetDiagnosticManifest(config, base_directory, access));
 }
 
 Result<text_template::Output> GetDiagnosticManifest(const config::Config& config,
                                                     std::string_view base_directory,
-                                                    const cluster::Connection& connection) {
-  return BuildSetManifest(kDiagnosticDirectory, {}, {}, config, base_directory, connection);
+                                                    const ClusterAccess& access) {
+  return BuildSetManifest(kDiagnosticDirectory, {}, {}, config, base_directory, access);
 }
 
 }  // namespace zorvan::render

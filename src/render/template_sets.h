@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cluster/connection.h"
 #include "config/config.h"
+#include "render/cluster_reads.h"
 #include "result/result.h"
 #include "template/output.h"
 
@@ -16,19 +16,16 @@ namespace zorvan::render {
 // (the working directory when empty).
 
 Result<std::string> GetPreInitYaml(const std::vector<std::string>& include, const config::Config& config,
-                                   std::string_view base_directory = {},
-                                   const cluster::Connection& connection = {});
+                                   std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 // Operators, then istiod, with the same lists.
 Result<std::string> GetInitYaml(const std::vector<std::string>& include,
                                 const std::vector<std::string>& exclude, const config::Config& config,
-                                std::string_view base_directory = {},
-                                const cluster::Connection& connection = {});
+                                std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 Result<std::string> GetVelmInitYaml(const std::vector<std::string>& include,
                                     const std::vector<std::string>& exclude, const config::Config& config,
-                                    std::string_view base_directory = {},
-                                    const cluster::Connection& connection = {});
+                                    std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 // Which runtime components apply and delete work on: the settings group
 // when one is named, else the switches decide (everything when none is on).
@@ -53,18 +50,17 @@ Status CheckSettingsGroup(std::string_view settings);
 // The chosen components. With an environment named (and not allEnvs),
 // config.Environments is narrowed in place to that environment.
 Result<std::string> GetComponentsYaml(const ComponentSelection& selection, config::Config& config,
-                                      std::string_view base_directory = {},
-                                      const cluster::Connection& connection = {});
+                                      std::string_view base_directory = {}, const ClusterAccess& access = {});
 
 Result<std::string> GetOpenShiftYaml(const config::Config& config, std::string_view base_directory = {},
-                                     const cluster::Connection& connection = {});
+                                     const ClusterAccess& access = {});
 
 Result<std::string> GetDiagnosticYaml(const config::Config& config, std::string_view base_directory = {},
-                                      const cluster::Connection& connection = {});
+                                      const ClusterAccess& access = {});
 // The same in pieces: the collector's manifest may be large.
 Result<text_template::Output> GetDiagnosticManifest(const config::Config& config,
                                                     std::string_view base_directory = {},
-                                                    const cluster::Connection& connection = {});
+                                                    const ClusterAccess& access = {});
 
 // Two manifest streams as one. A separator line is put between them when the
 // first holds documents and the second does not begin with one of its own,
@@ -74,11 +70,13 @@ Result<text_template::Output> GetDiagnosticManifest(const config::Config& config
 Result<text_template::Output> GetComponentsManifest(const ComponentSelection& selection,
                                                     config::Config& config,
                                                     std::string_view base_directory = {},
-                                                    const cluster::Connection& connection = {});
+                                                    const ClusterAccess& access = {});
 
-// How many certificate function calls the chosen components' templates are
-// seen to make, before rendering them (see CountCertificateCalls).
-size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory = {});
+// How many certificate function calls that make a key the chosen
+// components' templates are seen to make, before rendering them with
+// ClusterAccess::keepCertificates as given (see CountCertificateCalls).
+size_t ComponentCertificateCalls(const ComponentSelection& selection, std::string_view base_directory = {},
+                                 bool keepCertificates = false);
 
 std::string JoinManifestStreams(std::string first, std::string_view second);
 

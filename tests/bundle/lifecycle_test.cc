@@ -159,18 +159,21 @@ TEST_P(LifecycleTest, InstallsNarrowsAndRemovesTheExampleInstallation) {
   EXPECT_EQ(ready.status, 0) << ready.err;
   EXPECT_THAT(ready.err, EndsWith("\nAll containers are ready.\n"));
 
-  // diff writes nothing, whatever it finds: the organization is as applied;
-  // the certificates are made anew on every run, and their secrets' values
-  // are never shown.
+  // diff writes nothing, whatever it finds: everything is as applied, the
+  // certificates kept; new certificates would change their secrets, whose
+  // values are never shown.
   const auto cluster_before = TreeContents(session_.scratch() / "cluster");
   const e2e::ProgramRun org_diff = session_.Zorvanctl({"diff", "--org"});
   EXPECT_EQ(org_diff.status, 0) << org_diff.err;
   EXPECT_EQ(org_diff.out, "");
   const e2e::ProgramRun full_diff = session_.Zorvanctl({"diff"});
-  EXPECT_EQ(full_diff.status, 1) << full_diff.err;
-  EXPECT_THAT(full_diff.out, HasSubstr("--- LIVE/v1.Secret.zorvan.zorvan-datastore-tls\n"
-                                       "+++ MERGED/v1.Secret.zorvan.zorvan-datastore-tls\n"));
-  EXPECT_THAT(full_diff.out, HasSubstr("+  tls.key: '*** (after)'\n"));
+  EXPECT_EQ(full_diff.status, 0) << full_diff.err;
+  EXPECT_EQ(full_diff.out, "");
+  const e2e::ProgramRun rotating_diff = session_.Zorvanctl({"diff", "--rotate-certificates"});
+  EXPECT_EQ(rotating_diff.status, 1) << rotating_diff.err;
+  EXPECT_THAT(rotating_diff.out, HasSubstr("--- LIVE/v1.Secret.zorvan.zorvan-datastore-tls\n"
+                                           "+++ MERGED/v1.Secret.zorvan.zorvan-datastore-tls\n"));
+  EXPECT_THAT(rotating_diff.out, HasSubstr("+  tls.key: '*** (after)'\n"));
   EXPECT_EQ(TreeContents(session_.scratch() / "cluster"), cluster_before);
 
   // apply --env test renders the test environment alone: with both

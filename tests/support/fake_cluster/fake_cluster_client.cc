@@ -84,6 +84,14 @@ std::string FakeClusterClient::CurrentContext() {
 Result<bool> FakeClusterClient::OrlanInstalled() {
   return Detect("OrlanInstalled");
 }
+Result<std::optional<render::SecretData>> FakeClusterClient::GetSecret(std::string_view namespaceName,
+                                                                       std::string_view name) {
+  const std::string key = std::string(namespaceName) + "/" + std::string(name);
+  if (Status recorded = Record("GetSecret", key); !recorded) return recorded.error();
+  auto found = secrets.find(key);
+  if (found == secrets.end()) return std::optional<render::SecretData>();
+  return std::optional(found->second);
+}
 Result<bool> FakeClusterClient::ZorvanOperatorsInstalled() {
   return Detect("ZorvanOperatorsInstalled");
 }

@@ -35,6 +35,8 @@ class FakeClusterClient final : public operations::ClusterClient {
   // them; MarkCreated marks them.
   std::map<std::string, bool> liveObjects;
   std::string context = "fake-context";
+  // The secrets that exist, by "namespace/name"; GetSecret finds no other.
+  std::map<std::string, render::SecretData> secrets;
   // The answer of Diff: whether applying would change something.
   bool diffFindsChanges = false;
   // What GetLabelled finds, whatever it is asked.
@@ -47,6 +49,8 @@ class FakeClusterClient final : public operations::ClusterClient {
 
   std::string CurrentContext() override;
   Result<bool> OrlanInstalled() override;
+  Result<std::optional<render::SecretData>> GetSecret(std::string_view namespaceName,
+                                                      std::string_view name) override;
   Result<bool> ZorvanOperatorsInstalled() override;
   Result<bool> CertManagerInstalled() override;
   Result<bool> IsOpenShift() override;
