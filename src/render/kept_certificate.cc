@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 
 #include "cloud/crypto_library.h"
 #include "render/certificate_key.h"
@@ -89,71 +90,84 @@ std::string Mismatch(const CryptoLibrary& crypto, X509* cert, const Expected& ex
 }
 
 template <typename Info>
-KeptMaterial<Info> NotKept(const CryptoLibrary& crypto, std::string reason) {
-  // Nothing that failed here may be taken for the failure of a later call.
-  crypto.ERR_clear_error();
+KeptMaterial<Info> NotKept(std::string reason) {
   return {std::nullopt, std::move(reason)};
 }
 
-}  // namespace
-
-Result<KeptMaterial<SSLInfo>> KeptSelfSignedCert(const SecretData& secret, time_t now) {
-  Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
-  if (!loaded) return loaded.error();
-  const CryptoLibrary& crypto = **loaded;
+Result<KeptMaterial<SSLInfo>> KeptServer(const CryptoLibrary& crypto, const SecretData& secret, time_t now) {
   using Kept = KeptMaterial<SSLInfo>;
   const std::string* key_text = Entry(secret, "tls.key");
   const std::string* cert_text = Entry(secret, "tls.crt");
-  if (key_text == nullptr || cert_text == nullptr)
-    return NotKept<SSLInfo>(crypto, "it lacks tls.key or tls.crt");
+  if (key_text == nullptr || cert_text == nullptr) return NotKept<SSLInfo>("it lacks tls.key or tls.crt");
   const PKeyPtr key = ReadKey(crypto, *key_text);
-  if (!key) return NotKept<SSLInfo>(crypto, "its tls.key is not a private key");
+  if (!key) return NotKept<SSLInfo>("its tls.key is not a private key");
   const X509Ptr cert = ReadCertificate(crypto, *cert_text);
-  if (!cert) return NotKept<SSLInfo>(crypto, "its tls.crt is not one certificate");
+  if (!cert) return NotKept<SSLInfo>("its tls.crt is not one certificate");
   Result<NamePtr> name = CommonNameOnly(crypto, kIssuerName);
   if (!name) return name.error();
   const std::string mismatch =
       Mismatch(crypto, cert.get(), {name->get(), name->get(), false}, key.get(), now);
-  if (!mismatch.empty()) return NotKept<SSLInfo>(crypto, "its tls.crt " + mismatch);
+  if (!mismatch.empty()) return NotKept<SSLInfo>("its tls.crt " + mismatch);
   return Kept{SSLInfo{*key_text, *cert_text}, ""};
 }
 
-Result<KeptMaterial<CAAndCertInfo>> KeptSelfSignedCAAndCert(const SecretData& secret,
-                                                            std::string_view common_name, time_t now) {
-  Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
-  if (!loaded) return loaded.error();
-  const CryptoLibrary& crypto = **loaded;
+Result<KeptMaterial<CAAndCertInfo>> KeptAuthority(const CryptoLibrary& crypto, const SecretData& secret,
+                                                  std::string_view common_name, time_t now) {
   using Kept = KeptMaterial<CAAndCertInfo>;
   const std::string* key_text = Entry(secret, "tls.key");
   const std::string* authority_text = Entry(secret, "ca.crt");
   const std::string* cert_text = Entry(secret, "tls.crt");
   if (key_text == nullptr || authority_text == nullptr || cert_text == nullptr) {
-    return NotKept<CAAndCertInfo>(crypto, "it lacks tls.key, ca.crt or tls.crt");
+    return NotKept<CAAndCertInfo>("it lacks tls.key, ca.crt or tls.crt");
   }
   const PKeyPtr key = ReadKey(crypto, *key_text);
-  if (!key) return NotKept<CAAndCertInfo>(crypto, "its tls.key is not a private key");
+  if (!key) return NotKept<CAAndCertInfo>("its tls.key is not a private key");
   const X509Ptr authority = ReadCertificate(crypto, *authority_text);
-  if (!authority) return NotKept<CAAndCertInfo>(crypto, "its ca.crt is not one certificate");
+  if (!authority) return NotKept<CAAndCertInfo>("its ca.crt is not one certificate");
   const X509Ptr cert = ReadCertificate(crypto, *cert_text);
-  if (!cert) return NotKept<CAAndCertInfo>(crypto, "its tls.crt is not one certificate");
+  if (!cert) return NotKept<CAAndCertInfo>("its tls.crt is not one certificate");
   Result<NamePtr> authority_name = CommonNameOnly(crypto, kIssuerName);
   if (!authority_name) return authority_name.error();
   Result<NamePtr> subject = CommonNameOnly(crypto, common_name);
   if (!subject) {
     // A name that no certificate can be made for: the generation says why.
-    return NotKept<CAAndCertInfo>(crypto, "no certificate can have its name");
+    return NotKept<CAAndCertInfo>("no certificate can have its name");
   }
   std::string mismatch =
       Mismatch(crypto, authority.get(), {authority_name->get(), authority_name->get(), true}, key.get(), now);
-  if (!mismatch.empty()) return NotKept<CAAndCertInfo>(crypto, "its ca.crt " + mismatch);
+  if (!mismatch.empty()) return NotKept<CAAndCertInfo>("its ca.crt " + mismatch);
   mismatch = Mismatch(crypto, cert.get(), {subject->get(), authority_name->get(), false}, key.get(), now);
-  if (!mismatch.empty()) return NotKept<CAAndCertInfo>(crypto, "its tls.crt " + mismatch);
+  if (!mismatch.empty()) return NotKept<CAAndCertInfo>("its tls.crt " + mismatch);
   Kept kept;
   kept.info.emplace();
   kept.info->Key = *key_text;
   kept.info->Cert = *authority_text;
   kept.info->SSLInfo = SSLInfo{*key_text, *cert_text};
   return kept;
+}
+
+// Runs a check, leaving the library's failure queue empty: what failed while
+// reading (a second certificate looked for and not found, too) may not be
+// taken for the failure of a later call.
+template <typename Check>
+auto Checked(Check check) -> decltype(check(std::declval<const CryptoLibrary&>())) {
+  Result<const CryptoLibrary*> loaded = cloud::LoadCryptoLibrary();
+  if (!loaded) return loaded.error();
+  auto kept = check(**loaded);
+  (*loaded)->ERR_clear_error();
+  return kept;
+}
+
+}  // namespace
+
+Result<KeptMaterial<SSLInfo>> KeptSelfSignedCert(const SecretData& secret, time_t now) {
+  return Checked([&](const CryptoLibrary& crypto) { return KeptServer(crypto, secret, now); });
+}
+
+Result<KeptMaterial<CAAndCertInfo>> KeptSelfSignedCAAndCert(const SecretData& secret,
+                                                            std::string_view common_name, time_t now) {
+  return Checked(
+      [&](const CryptoLibrary& crypto) { return KeptAuthority(crypto, secret, common_name, now); });
 }
 
 }  // namespace zorvan::render

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -140,6 +141,8 @@ TEST_F(KeptCertificateTest, KeepsAServerCertificateOnlyWhileItIsTheOneAskedForAn
     SCOPED_TRACE(c.name);
     Result<KeptMaterial<SSLInfo>> kept = KeptSelfSignedCert(c.secret, c.now);
     ASSERT_TRUE(kept) << kept.error().message();
+    // Nothing read is left for a later call to take for its own failure.
+    EXPECT_EQ(ERR_peek_error(), 0u);
     EXPECT_EQ(kept->reason, c.reason);
     ASSERT_EQ(kept->info.has_value(), c.reason.empty());
     if (kept->info) {
