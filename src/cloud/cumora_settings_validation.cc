@@ -36,8 +36,8 @@ Status ValidateCumoraSettings(const config::Config& cfg, const std::vector<Adjus
   client.config.Strict = cfg.ValidateOrg.value_or(true);
   for (const Adjustment& adjust : adjustments) adjust(client);
 
-  log::Logger(std::string("validating Cumora and Zorvan org settings with strict set to ") +
-              (client.config.Strict ? "true" : "false"));
+  log::Progress(std::string("validating Cumora and Zorvan org settings with strict set to ") +
+                (client.config.Strict ? "true\n" : "false\n"));
 
   if (gotext::TrimSpace(client.config.ServiceAccountJSON).empty()) {
     if (Status loaded = loadServiceAccountFile(client, cfg.Watcher.ServiceAccountPath); !loaded)

@@ -1,6 +1,6 @@
 #include "cloud/path_segment.h"
 #include "cloud/validation_client.h"
-#include "log/output.h"
+#include "log/logger.h"
 #include "text/quote.h"
 
 namespace zorvan::cloud {
@@ -21,8 +21,8 @@ Result<organization> validationClient::getOrg() {
     return Error(std::string(kMessageMarker) + "cannot determine Cumora project ID from overrides config");
   }
   const std::string url = "https://" + getZorvanURL() + "/v1/organizations/" + PathSegment(config.Org);
-  log::WriteStderr("validating organization " + text::Quote(config.Org) + " exists in project " +
-                   text::Quote(config.ProjectID) + "\n");
+  log::Progress("validating organization " + text::Quote(config.Org) + " exists in project " +
+                text::Quote(config.ProjectID) + "\n");
   if (Status ready = initHTTPClient(); !ready) return ready.error();
 
   // The second "organization" of these messages stands for the project.

@@ -4,7 +4,7 @@
 
 #include "cloud/path_segment.h"
 #include "cloud/service_account_key.h"
-#include "log/output.h"
+#include "log/logger.h"
 #include "text/quote.h"
 
 namespace zorvan::cloud {
@@ -85,14 +85,14 @@ Status validationClient::validateSAPermissions() {
   const std::string& name = config.ServiceAccountName;
   const std::string& email = key->credentials.ClientEmail;
 
-  log::WriteStderr("\nValidating " + text::Quote(name) + " IAM permissions against project " +
-                   text::Quote(config.ProjectID) + "\n");
+  log::Progress("\nValidating " + text::Quote(name) + " IAM permissions against project " +
+                text::Quote(config.ProjectID) + "\n");
   IamTestResult project = testIamPermissions(projectURL, email, name);
   if (project.result) return Ok();
   if (project.status == 403 || config.Env.empty()) return project.result;
 
-  log::WriteStderr("\nValidating " + text::Quote(name) + " IAM permissions against Zorvan org " +
-                   text::Quote(config.Org) + ", env " + text::Quote(config.Env) + "\n");
+  log::Progress("\nValidating " + text::Quote(name) + " IAM permissions against Zorvan org " +
+                text::Quote(config.Org) + ", env " + text::Quote(config.Env) + "\n");
   IamTestResult environment = testIamPermissions(environmentURL, email, name);
   if (environment.result) return Ok();
   if (environment.status == 403) {

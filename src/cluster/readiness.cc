@@ -97,37 +97,78 @@ std::optional<NotReadyEntry> NeverReported(const Pod& pod) {
                        "Unknown"};
 }
 
+// Why a pod's containers are not ready, as its condition says.
+std::string PodReason(const NotReadyEntry& entry) {
+  std::string reason = "ContainersReady: " + entry.status;
+  if (!entry.reason.empty()) reason += ", " + entry.reason;
+  return reason;
+}
+
+bool Completed(const Pod& pod) {
+  for (const PodCondition& condition : pod.conditions) {
+    if (condition.reason == "PodCompleted") return true;
+  }
+  return false;
+}
+
 // Keeps of the pods only their number and the entries that are not ready,
-// so that the report's memory does not grow with the pod list. A namespace
-// that must hold pods and holds none makes an entry (and a test) of its own.
+// so that the report's memory does not grow with the pod list; and, when
+// given a list for them, what it found of every pod. A namespace that must
+// hold pods and holds none makes an entry (and a test) of its own.
 class ReadinessTally : public PodSink {
  public:
+  explicit ReadinessTally(std::vector<Checked>* every = nullptr) : every_(every) {}
+
   // Marks where the pods of the next namespace begin.
   void StartNamespace() {
     namespace_pods_ = pods_;
     namespace_entries_ = entries_.size();
+    if (every_ != nullptr) namespace_checked_ = every_->size();
   }
   // After the namespace's pods were all read.
   void FinishNamespace(std::string_view name, bool must_hold_pods) {
     if (!must_hold_pods || pods_ != namespace_pods_) return;
     ++empty_namespaces_;
     entries_.push_back({std::string(name), "", "NoPods", "False"});
+    if (every_ != nullptr) {
+      every_->push_back({"namespace", std::string(name), std::string(name), false, "no pods", "none found"});
+    }
+  }
+  // When the namespace's pods cannot be read: none of them counts.
+  void FailNamespace(std::string_view name, std::string_view reason) {
+    Restart();
+    if (every_ != nullptr) {
+      every_->push_back(
+          {"namespace", std::string(name), std::string(name), false, "unknown", std::string(reason)});
+    }
   }
   void Restart() override {
     pods_ = namespace_pods_;
     entries_.resize(namespace_entries_);
+    if (every_ != nullptr) every_->resize(namespace_checked_);
   }
   void Add(Pod pod) override {
     ++pods_;
+    const size_t first_entry = entries_.size();
     if (std::optional<NotReadyEntry> entry = NeverReported(pod)) {
       entries_.push_back(std::move(*entry));
-      return;
+    } else {
+      for (PodCondition& condition : pod.conditions) {
+        if (!IsNotReady(condition)) continue;
+        entries_.push_back(
+            {pod.namespace_name, pod.name, std::move(condition.reason), std::move(condition.status)});
+      }
     }
-    for (PodCondition& condition : pod.conditions) {
-      if (!IsNotReady(condition)) continue;
-      entries_.push_back(
-          {pod.namespace_name, pod.name, std::move(condition.reason), std::move(condition.status)});
+    if (every_ == nullptr) return;
+    Checked checked{"pod", pod.namespace_name, pod.name, true, "ready", ""};
+    if (entries_.size() > first_entry) {
+      checked.ready = false;
+      checked.state = "not ready";
+      checked.reason = PodReason(entries_[first_entry]);
+    } else if (Completed(pod)) {
+      checked.state = "completed";
     }
+    every_->push_back(std::move(checked));
   }
 
   size_t tests() const { return pods_ + empty_namespaces_; }
@@ -137,8 +178,10 @@ class ReadinessTally : public PodSink {
   size_t pods_ = 0;
   size_t empty_namespaces_ = 0;
   std::vector<NotReadyEntry> entries_;
+  std::vector<Checked>* every_;
   size_t namespace_pods_ = 0;
   size_t namespace_entries_ = 0;
+  size_t namespace_checked_ = 0;
 };
 
 // The verdict from a resource's `status.conditions`: running once an
@@ -225,55 +268,78 @@ Readiness CheckReady(const Connection& connection, std::string_view kind, std::s
                      std::string_view name, std::string_view subject) {
   const Result<ResourceState> state = ReadState(connection, kind, namespace_name, name);
   Pending pending{std::string(kind), std::string(name), ""};
+  Checked checked{std::string(kind), std::string(namespace_name), std::string(name), false, "unknown", ""};
   if (!state.ok()) {
-    pending.reason = state.error().message();
-    return {state.error().Wrap("ready check failed: "), std::move(pending)};
+    pending.reason = checked.reason = state.error().message();
+    return {state.error().Wrap("ready check failed: "), std::move(pending), {std::move(checked)}};
   }
-  if (state->running) return {Ok(), {}};
-  pending.reason = state->reason;
+  if (state->running) {
+    checked.ready = true;
+    checked.state = "running";
+    return {Ok(), {}, {std::move(checked)}};
+  }
+  pending.reason = checked.reason = state->reason;
+  checked.state = state->installed ? "not running" : "not installed";
   std::string message = "ready check failed: " + std::string(subject);
   message +=
       state->installed ? " is not running" : " is not installed in namespace " + std::string(namespace_name);
-  return {Error(std::move(message)), std::move(pending)};
+  return {Error(std::move(message)), std::move(pending), {std::move(checked)}};
 }
 
 // Why a pod's containers are not ready, as its condition says.
 Pending PendingPod(const NotReadyEntry& entry) {
   if (entry.pod.empty()) return {"pods", "in namespace " + entry.namespace_name, "none found"};
-  std::string reason = "ContainersReady: " + entry.status;
-  if (!entry.reason.empty()) reason += ", " + entry.reason;
-  return {"pod", entry.namespace_name + "/" + entry.pod, std::move(reason)};
+  return {"pod", entry.namespace_name + "/" + entry.pod, PodReason(entry)};
+}
+
+// Reads the pods of the four namespaces into the tally; fails with the
+// first namespace whose pods cannot be listed.
+Readiness GatherPods(const Connection& connection, std::string_view namespace_name, ReadinessTally& tally) {
+  struct Gathered {
+    std::string_view name;
+    bool must_hold_pods;  // the runtime's own
+  };
+  for (const Gathered namespace_to_read : {Gathered{"cert-manager", false}, Gathered{"istio-system", false},
+                                           Gathered{"zorvan-system", true}, Gathered{namespace_name, true}}) {
+    const std::string_view name = namespace_to_read.name;
+    tally.StartNamespace();
+    if (Status read = KubectlReadPods(connection, name, tally); !read.ok()) {
+      tally.FailNamespace(name, read.error().message());
+      Error failure = read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
+      return {failure, {"pods", "in namespace " + std::string(name), read.error().message()}, {}};
+    }
+    tally.FinishNamespace(name, namespace_to_read.must_hold_pods);
+  }
+  return {Ok(), {}, {}};
+}
+
+Readiness PlainVerdict(const ReadinessTally& tally) {
+  if (tally.entries().empty()) return {Ok(), {}, {}};
+  return {Error("one or more pods is not ready: " + EntriesAsJson(tally.entries())),
+          PendingPod(tally.entries().front()),
+          {}};
 }
 
 }  // namespace
 
 Readiness KubectlCheckReady(const Connection& connection, std::string_view namespace_name,
                             std::string_view format) {
-  struct Gathered {
-    std::string_view name;
-    bool must_hold_pods;  // the runtime's own
-  };
   ReadinessTally tally;
-  for (const Gathered namespace_to_read : {Gathered{"cert-manager", false}, Gathered{"istio-system", false},
-                                           Gathered{"zorvan-system", true}, Gathered{namespace_name, true}}) {
-    const std::string_view name = namespace_to_read.name;
-    tally.StartNamespace();
-    if (Status read = KubectlReadPods(connection, name, tally); !read.ok()) {
-      Error failure = read.error().Wrap("unable to check the pods of namespace " + std::string(name) + ": ");
-      return {failure, {"pods", "in namespace " + std::string(name), read.error().message()}};
-    }
-    tally.FinishNamespace(name, namespace_to_read.must_hold_pods);
-  }
-
+  if (Readiness gathered = GatherPods(connection, namespace_name, tally); !gathered.status) return gathered;
   if (format == "junit") {
     log::WriteStderr(JunitDocument(tally.tests(), tally.entries()));
-    return {Ok(), {}};
+    return {Ok(), {}, {}};
   }
-  if (!tally.entries().empty()) {
-    return {Error("one or more pods is not ready: " + EntriesAsJson(tally.entries())),
-            PendingPod(tally.entries().front())};
-  }
-  return {Ok(), {}};
+  return PlainVerdict(tally);
+}
+
+Readiness KubectlPodStates(const Connection& connection, std::string_view namespace_name) {
+  std::vector<Checked> every;
+  ReadinessTally tally(&every);
+  Readiness verdict = GatherPods(connection, namespace_name, tally);
+  if (verdict.status) verdict = PlainVerdict(tally);
+  verdict.checked = std::move(every);
+  return verdict;
 }
 
 Result<bool> IsRunning(const Connection& connection, std::string_view kind, std::string_view namespace_name,

@@ -143,6 +143,53 @@ TEST_F(ReadinessTest, ReportFindsWhatIsNotThere) {
                                  "<error message=\"NoPods\"/></testcase>"));
 }
 
+// Every pod looked at, with what was found of it, beside the verdict of the
+// plain report.
+TEST_F(ReadinessTest, PodStatesListEveryPod) {
+  const std::string ready = R"({"type":"ContainersReady","status":"True"})";
+  PodLists({
+      PodList({PodJson("cert-manager", "cm", ready)}),
+      PodList({PodJson("istio-system", "job",
+                       R"({"type":"ContainersReady","status":"False","reason":"PodCompleted"})"),
+               PodJson("istio-system", "new",
+                       R"({"type":"PodScheduled","status":"False","reason":"Unschedulable"})")}),
+      PodList({}),
+      PodList({PodJson("apps", "crash",
+                       R"({"type":"ContainersReady","status":"False","reason":"ContainersNotReady"})")}),
+  });
+  CapturedStream err(STDERR_FILENO);
+  const Readiness states = KubectlPodStates({}, "apps");
+  EXPECT_EQ(err.Finish(), "");
+  EXPECT_THAT(states.status.error().message(), ::testing::StartsWith("one or more pods is not ready: [{"));
+  EXPECT_EQ(states.pending, (Pending{"pod", "istio-system/new", "ContainersReady: Unknown, Unschedulable"}));
+  EXPECT_THAT(
+      states.checked,
+      ElementsAre(
+          Checked{"pod", "cert-manager", "cm", true, "ready", ""},
+          Checked{"pod", "istio-system", "job", true, "completed", ""},
+          Checked{"pod", "istio-system", "new", false, "not ready",
+                  "ContainersReady: Unknown, Unschedulable"},
+          Checked{"namespace", "zorvan-system", "zorvan-system", false, "no pods", "none found"},
+          Checked{"pod", "apps", "crash", false, "not ready", "ContainersReady: False, ContainersNotReady"}));
+
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  PodLists({PodList({}), PodList({}), PodList({PodJson("zorvan-system", "manager", ready)}),
+            PodList({PodJson("apps", "runtime", ready)})});
+  const Readiness all_ready = KubectlPodStates({}, "apps");
+  EXPECT_TRUE(all_ready.status.ok());
+  EXPECT_EQ(all_ready.checked.size(), 2u);
+
+  ::unlink((folder_ + "/kubectl.calls").c_str());
+  PodLists({PodList({}), PodList({}), "garbage"});
+  const Readiness unreadable = KubectlPodStates({}, "apps");
+  EXPECT_THAT(unreadable.status.error().message(),
+              ::testing::StartsWith("unable to check the pods of namespace zorvan-system: "));
+  ASSERT_EQ(unreadable.checked.size(), 1u);
+  EXPECT_EQ(unreadable.checked[0].kind, "namespace");
+  EXPECT_EQ(unreadable.checked[0].state, "unknown");
+  EXPECT_THAT(unreadable.checked[0].reason, ::testing::StartsWith("unable to parse kubectl json output: "));
+}
+
 TEST_F(ReadinessTest, ReportWithoutNotReadyPods) {
   Script("kubectl",
          "out " + PodList({PodJson("any", "p", R"({"type":"ContainersReady","status":"True"})")}) + "\n");
@@ -273,12 +320,16 @@ TEST_F(ReadinessTest, ComponentChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Script("kubectl", "out {\"status\":{\"state\":\"Running\"}}\n");
-    EXPECT_TRUE(c.check().status.ok());
+    const Readiness running = c.check();
+    EXPECT_TRUE(running.status.ok());
+    EXPECT_THAT(running.checked, ElementsAre(Checked{c.args[1], c.args[3], c.args[4], true, "running", ""}));
     EXPECT_EQ(Args("kubectl", Calls("kubectl") - 1), c.args);
     Script("kubectl", "out {\"status\":{\"state\":\"creating\"}}\n");
     const Readiness creating = c.check();
     EXPECT_EQ(creating.status.error().message(), c.not_running);
     EXPECT_EQ(creating.pending, (Pending{c.args[1], c.args[4], "state: creating"}));
+    EXPECT_THAT(creating.checked, ElementsAre(Checked{c.args[1], c.args[3], c.args[4], false, "not running",
+                                                      "state: creating"}));
   }
 
   Script("kubectl", "err Unauthorized\\n\nexit 1\n");
@@ -289,6 +340,8 @@ TEST_F(ReadinessTest, ComponentChecks) {
   EXPECT_EQ(unreadable.pending.reason,
             "error executing 'kubectl -n apps get zorvanenvironment env-3c4d' command: exit status 1: "
             "Unauthorized");
+  EXPECT_THAT(unreadable.checked, ElementsAre(Checked{"zorvanenvironment", "apps", "env-3c4d", false,
+                                                      "unknown", unreadable.pending.reason}));
   Script("kubectl", "err Warning: deprecated\\n\nout {\"status\":{\"state\":\"Running\"}}\n");
   EXPECT_TRUE(CheckReadyEnv({}, "apps", "env-3c4d").status.ok());
 
@@ -301,6 +354,8 @@ TEST_F(ReadinessTest, ComponentChecks) {
                                       "installed in namespace " + c.args[3];
     EXPECT_EQ(missing.status.error().message(), not_installed);
     EXPECT_EQ(missing.pending, (Pending{c.args[1], c.args[4], "not installed"}));
+    EXPECT_THAT(missing.checked, ElementsAre(Checked{c.args[1], c.args[3], c.args[4], false, "not installed",
+                                                     "not installed"}));
     for (const char* empty : {"{}", "null"}) {
       Script("kubectl", std::string("out ") + empty + "\n");
       EXPECT_EQ(c.check().status.error().message(), c.not_running);

@@ -24,7 +24,7 @@ Status refuseUnknownKeys(const GlobalFlags& global);
 Status runInit(const BoundFlags& flags);
 Status runApplyVelm(const BoundFlags& flags);
 Status runDelete(const BoundFlags& flags);
-Status RunVersion(Command& command, const std::vector<std::string>& args);
+Status RunVersion(const BoundFlags& flags);
 Status runCheckReady(const BoundFlags& flags);
 Status runEncode(const BoundFlags& flags);
 Status runDiagnostic(const GlobalFlags& global, const std::string& dryRun);

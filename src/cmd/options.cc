@@ -71,6 +71,7 @@ operations::DeleteOptions ToDeleteOptions(const GlobalFlags& global, const Delet
 operations::CheckReadyOptions ToCheckReadyOptions(const GlobalFlags& global, const CheckReadyFlags& own) {
   auto options = Loading<operations::CheckReadyOptions>(global, /*readVerbosity=*/false);
   options.format = own.format;
+  options.output = own.output;
   options.wait = own.wait;
   return options;
 }

@@ -28,6 +28,7 @@ struct GlobalFlags {
   std::string kubeconfig;
   std::string requestTimeout;
   bool strict = false;
+  bool quiet = false;
 };
 
 struct InitFlags {
@@ -60,6 +61,7 @@ struct DeleteFlags {
 
 struct CheckReadyFlags {
   std::string format;
+  std::string output;
   std::chrono::nanoseconds wait{0};
 };
 
@@ -73,6 +75,10 @@ struct DiagnosticFlags {
 };
 
 struct ValidateFlags {
+  std::string output;
+};
+
+struct VersionFlags {
   std::string output;
 };
 
@@ -95,6 +101,7 @@ struct BoundFlags {
   DiffFlags diff;
   TemplateFlags templ;
   ValidateFlags validate;
+  VersionFlags version;
 };
 
 // Each command's options, completed from the bound fields.

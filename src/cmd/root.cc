@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "cmd/completion_command.h"
 #include "cmd/help.h"
+#include "log/logger.h"
 
 namespace zorvan::cmd {
 
@@ -78,6 +79,10 @@ constexpr std::string_view kValidateLong =
     "rendered. Findings are printed as FILE:LINE:COLUMN: MESSAGE lines. Exit status: 0 when there are "
     "none, 1 when there are, 2 when the files cannot be checked.";
 constexpr std::string_view kOutput = "json for a JSON array of the findings instead of lines";
+constexpr std::string_view kReadyOutput =
+    "json for one JSON document on std out of everything checked and the verdict";
+constexpr std::string_view kVersionOutput = "json for one JSON object of the build stamps instead of lines";
+constexpr std::string_view kQuiet = "print no progress messages to std err (errors and warnings still are)";
 
 constexpr char kNoShorthand = '\0';
 
@@ -110,12 +115,16 @@ void AddGlobalFlags(Command& root, GlobalFlags& global) {
   root.AddPersistentFlag(
       StringFlag("request-timeout", kRequestTimeout, &global.requestTimeout, kNoShorthand, "60s"));
   root.AddPersistentFlag(BoolFlag("strict", kStrict, &global.strict));
+  root.AddPersistentFlag(BoolFlag("quiet", kQuiet, &global.quiet));
 }
 
 // A handler that reads the bound fields, which it keeps alive.
 template <typename Run>
 Handler Reading(std::shared_ptr<const BoundFlags> flags, Run run) {
-  return [flags = std::move(flags), run](Command&, const std::vector<std::string>&) { return run(*flags); };
+  return [flags = std::move(flags), run](Command&, const std::vector<std::string>&) {
+    if (flags->global.quiet) log::QuietEnabled = true;
+    return run(*flags);
+  };
 }
 
 // The handler of a command that loads the overrides: with --strict, a key
@@ -217,8 +226,10 @@ std::unique_ptr<Command> NewRootCommand() {
   remove.AddLocalFlag(StringFlag("env", kEnv, &flags->remove.env));
   remove.AddLocalFlag(StringFlag("dry-run", kDryRun, &flags->remove.dryRun));
 
-  root->AddCommand(std::make_unique<Command>("version", "Print the version number of zorvanctl",
-                                             "All software has versions. This is zorvanctl's", RunVersion));
+  Command& version = root->AddCommand(std::make_unique<Command>(
+      "version", "Print the version number of zorvanctl", "All software has versions. This is zorvanctl's",
+      Reading(flags, RunVersion)));
+  version.AddLocalFlag(StringFlag("output", kVersionOutput, &flags->version.output, 'o'));
 
   Command& checkReady =
       root->AddCommand(std::make_unique<Command>("check-ready", "Check the readiness status of Zorvan Mivra",
@@ -229,6 +240,7 @@ std::unique_ptr<Command> NewRootCommand() {
           .Bind(&flags->checkReady.format));
   checkReady.AddLocalFlag(Flag("wait", kNoShorthand, FlagType::kDuration, "0s", std::string(kWait))
                               .Bind(&flags->checkReady.wait));
+  checkReady.AddLocalFlag(StringFlag("output", kReadyOutput, &flags->checkReady.output, 'o'));
 
   Command& encode = root->AddCommand(std::make_unique<Command>(
       "encode", "a command utility for finding respective ZorvanDeployments for the given org or env", "",

@@ -12,7 +12,7 @@ namespace zorvan::config {
 
 Result<Config> loadYamlFile(std::string_view path, const CurrentContext& currentContext,
                             std::vector<UnknownKey>* unknown) {
-  log::Logger("Parsing file: " + std::string(path));
+  log::Progress("Parsing file: " + std::string(path) + "\n");
   Result<std::string> text = ReadInputFile(path);
   if (!text.ok()) return text.error().Wrap("unable to read file: ");
   const size_t before = unknown != nullptr ? unknown->size() : 0;

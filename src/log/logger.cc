@@ -7,6 +7,7 @@
 namespace zorvan::log {
 
 bool DebugEnabled = false;
+bool QuietEnabled = false;
 
 namespace {
 std::mutex& LoggerLock() {
@@ -27,6 +28,12 @@ void Logger(std::string_view message) {
   line += '\n';
   std::lock_guard guard(LoggerLock());
   WriteStderr(line);
+}
+
+void Progress(std::string_view text) {
+  if (QuietEnabled) return;
+  std::lock_guard guard(LoggerLock());
+  WriteStderr(text);
 }
 
 std::string FormatMessage(std::string_view level, const char* file, int line, std::string_view message) {

@@ -13,6 +13,14 @@ void Logger(std::string_view message);
 // The process-wide debug switch; handlers only ever turn it on.
 extern bool DebugEnabled;
 
+// The process-wide quiet switch (--quiet): progress texts are left out.
+extern bool QuietEnabled;
+
+// A progress text ("Parsing file: ...\n"), written whole to standard error
+// as it is, unless the quiet switch is on. Warnings and errors never go
+// through here.
+void Progress(std::string_view text);
+
 // "DEBUG <base name of file>:<line>  - <message>".
 std::string FormatMessage(std::string_view level, const char* file, int line, std::string_view message);
 

@@ -13,8 +13,27 @@ using test_support::CaptureStderr;
 
 class LoggerTest : public testing::Test {
  protected:
-  void TearDown() override { DebugEnabled = false; }
+  void TearDown() override {
+    DebugEnabled = false;
+    QuietEnabled = false;
+  }
 };
+
+// --quiet leaves out the progress texts, and only those.
+TEST_F(LoggerTest, ProgressIsLeftOutWhenQuiet) {
+  EXPECT_EQ(CaptureStderr([] { Progress("Parsing file: x.yaml\n"); }), "Parsing file: x.yaml\n");
+  QuietEnabled = true;
+  DebugEnabled = true;
+  int line = 0;
+  const std::string out = CaptureStderr([&line] {
+    Progress("Parsing file: x.yaml\n");
+    Logger("warning: x.yaml:1:1: unknown key");
+    line = __LINE__ + 1;
+    Debug("still ", "shown");
+  });
+  EXPECT_EQ(out, "warning: x.yaml:1:1: unknown key\nDEBUG logger_test.cc:" + std::to_string(line) +
+                     "  - still shown\n");
+}
 
 TEST_F(LoggerTest, LoggerAlwaysAppendsOneLineFeed) {
   EXPECT_EQ(CaptureStderr([] { Logger("Parsing file: x.yaml"); }), "Parsing file: x.yaml\n");

@@ -26,7 +26,7 @@ constexpr OldResource kOldResources[] = {
 Status RemoveOldIstioResources(const Services& services, const std::string& namespaceName,
                                const std::string& dryRunMode) {
   ClusterClient& client = services.cluster;
-  services.writeStderr("cleansing older ZD's (v1alpha1) istio resources...\n");
+  services.progress("cleansing older ZD's (v1alpha1) istio resources...\n");
   for (const auto& resource : kOldResources) {
     auto names = client.GetResourceNames(resource.resource, namespaceName, cluster::OperatorApiVersion(),
                                          "ZorvanDeployment");
@@ -102,7 +102,7 @@ Status Apply(const ApplyOptions& options, const Services& services) {
     Status removed = RemoveOldIstioResources(services, rendered->config.Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
-  services.writeStderr("\nInvoking \"kubectl apply\" with YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl apply\" with YAML config...\n\n");
   Status applied = prune
                        ? services.cluster.ApplyPruning(rendered->stream.pieces(), options.dryRun,
                                                        options.printYaml, options.verbosity, *prune)

@@ -68,6 +68,8 @@ class ClusterClient : public render::ClusterReads {
 
   // The readiness report in a machine-readable format (junit).
   virtual cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) = 0;
+  // The plain report's verdict, with every pod looked at.
+  virtual cluster::Readiness PodStates(std::string_view namespaceName) = 0;
   virtual cluster::Readiness CheckReadyController() = 0;
   virtual cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) = 0;
   virtual cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) = 0;
@@ -128,6 +130,7 @@ class KubectlClusterClient final : public ClusterClient {
   Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
   Status MarkCreated(const std::vector<cluster::ObjectRef>& refs) override;
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  cluster::Readiness PodStates(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) override;

@@ -77,7 +77,7 @@ Status DeleteCollector(const Services& services, Deleter& deleter, const config:
     if (!live) return live.error().Wrap("unable to check for the diagnostic collector: ");
     return live->empty() ? Ok() : stream.error();
   }
-  services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
   return deleter.DeleteOwned(stream);
 }
 
@@ -104,12 +104,12 @@ Status DeleteInitSets(const DeleteOptions& options, const Services& services, De
   auto openShift = services.cluster.IsOpenShift();
   if (!openShift) return openShift.error();
   if (!*openShift) return Ok();
-  services.writeStderr("\nOpenShift platform detected...\n\n");
+  services.progress("\nOpenShift platform detected...\n\n");
   auto rendered = render::GetOpenShiftYaml(cfg, base, access);
   if (!rendered) return rendered.error();
   auto constraints = deleter.Owned(*rendered);
   if (!constraints) return constraints.error();
-  services.writeStderr("\ndeleting scc for OpenShift...\n\n");
+  services.progress("\ndeleting scc for OpenShift...\n\n");
   Status deleted = services.cluster.OCExec({"delete"}, *constraints, options.dryRun, options.printYaml);
   if (!deleted) return deleted.error().Wrap("unable to exec oc: ");
   return Ok();
@@ -142,12 +142,12 @@ Status Delete(const DeleteOptions& options, const Services& services) {
   // The jobs are not part of the rendered set; they go (or are dry-run)
   // only once the selection has been rendered.
   if (options.selection.datastore) {
-    services.writeStderr("Deleting cassandra related jobs\n");
+    services.progress("Deleting cassandra related jobs\n");
     Status jobs = DeleteCassandraJobs(services.cluster, cfg->Namespace, *deletionDryRun);
     if (!jobs) return jobs.error().Wrap("unable to delete jobs: ");
   }
 
-  services.writeStderr("\nInvoking \"kubectl delete\" with YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl delete\" with YAML config...\n\n");
   Deleter deleter(options, services);
   Status step = deleter.Delete(stream);
   if (!step || !options.all) return step;

@@ -21,7 +21,7 @@ Status DiagnosticApply(const DiagnosticOptions& options, const Services& service
   auto stream = render::GetDiagnosticManifest(*cfg, services.baseDirectory,
                                               RenderAccess(services, /*keepCertificates=*/false));
   if (!stream) return stream.error();
-  services.writeStderr("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl apply\" with diagnostic YAML config...\n\n");
   return ApplyMarkingCreated(services.cluster, stream->pieces(), *checked, [&]() -> Status {
     Status applied = services.cluster.Apply(stream->pieces(), options.dryRun, options.printYaml,
                                             /*validate=*/false, options.verbosity);
@@ -42,7 +42,7 @@ Status DiagnosticDelete(const DiagnosticOptions& options, const Services& servic
   std::set<std::string> reported;
   auto stream = OwnedPart(services.cluster, *rendered, services.writeStderr, reported);
   if (!stream) return stream.error();
-  services.writeStderr("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl delete\" with diagnostic YAML config...\n\n");
   const std::string_view whole = *stream;
   Status deleted = services.cluster.Delete(cluster::ManifestPieces(&whole, 1), options.dryRun,
                                            /*printYaml=*/false, options.verbosity);

@@ -21,7 +21,7 @@ Status Diff(const DiffOptions& options, const Services& services) {
     if (!arguments) return arguments.error();
     prune = std::move(*arguments);
   }
-  services.writeStderr("\nInvoking \"kubectl diff\" with YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl diff\" with YAML config...\n\n");
   auto changes = prune
                      ? services.cluster.DiffPruning(rendered->stream.pieces(), options.printYaml,
                                                     options.verbosity, *prune)

@@ -39,7 +39,7 @@ Result<std::string> PreInitStream(bool orlanInstalled, config::Config& cfg, cons
 
 Status RemoveOldEnvoyFilter(const Services& services, const config::Config& cfg,
                             const std::string& dryRunMode) {
-  services.writeStderr(
+  services.progress(
       "\ndeleting an existing envoyfilter before creating new one for supporting orlan upgrade...\n\n");
   Status deleted = services.cluster.DeleteResource("envoyfilters.networking.istio.io", cfg.IstioNamespace,
                                                    kEnvoyFilter, dryRunMode);
@@ -47,7 +47,7 @@ Status RemoveOldEnvoyFilter(const Services& services, const config::Config& cfg,
     return Error("unable to delete envoyfilter " + cfg.IstioNamespace + "." + kEnvoyFilter + ": " +
                  deleted.error().message());
   }
-  services.writeStderr("\nfinish cleaning up existing envoyfilter.\n\n");
+  services.progress("\nfinish cleaning up existing envoyfilter.\n\n");
   return Ok();
 }
 
@@ -60,11 +60,11 @@ Status WaitForCertManager(const Services& services, const std::string& dryRun) {
       {"-n", kCertManagerNamespace}, {"--for", "condition=available"}, {"--timeout", "300s"}};
   for (const auto& name : *deployments) options.emplace_back("deployment/" + name, "");
 
-  services.writeStderr(
+  services.progress(
       "\nWaiting for cert manager's pods to be running before proceeding (usually its webhook takes ~3 mins "
       "to "
       "come up completely)...");
-  services.writeStderr(
+  services.progress(
       "\nPlease re-run *init* again if this times out....(Also, check the health of cert manager components "
       "before the re-run)...\n\n");
   Status waited = Ok();
@@ -108,7 +108,7 @@ Status Init(const InitOptions& options, const Services& services) {
   auto finalInit = render::GetInitYaml({}, exclude, *cfg, services.baseDirectory, access);
   if (!finalInit) return finalInit.error();
 
-  services.writeStderr("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl apply\" with pre-init YAML config...\n\n");
   const std::string_view preInitStream = *preInit;
   Status applied = ApplyMarkingCreated(services.cluster, preInitStream, *deletionDryRun, [&]() -> Status {
     Status done = services.cluster.Apply(cluster::ManifestPieces(&preInitStream, 1), options.dryRun,
@@ -119,10 +119,10 @@ Status Init(const InitOptions& options, const Services& services) {
   if (!applied) return applied;
 
   if (*openShift) {
-    services.writeStderr("\nOpenShift platform detected...\n\n");
+    services.progress("\nOpenShift platform detected...\n\n");
     auto constraints = render::GetOpenShiftYaml(*cfg, services.baseDirectory, access);
     if (!constraints) return constraints.error();
-    services.writeStderr("\napplying scc for OpenShift...\n\n");
+    services.progress("\napplying scc for OpenShift...\n\n");
     Status ocApplied = ApplyMarkingCreated(services.cluster, *constraints, *deletionDryRun, [&]() -> Status {
       Status done = services.cluster.OCExec({"apply"}, *constraints, options.dryRun, options.printYaml);
       if (!done) return done.error().Wrap("unable to exec oc: ");
@@ -140,10 +140,10 @@ Status Init(const InitOptions& options, const Services& services) {
     if (!waited) return waited;
     Status cleaned = CleanUpZorvanSystemJob(services.cluster, *deletionDryRun);
     if (!cleaned) return cleaned;
-    services.writeStderr("\nAll init jobs are complete, proceeding...\n\n");
+    services.progress("\nAll init jobs are complete, proceeding...\n\n");
   }
 
-  services.writeStderr("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
+  services.progress("\nInvoking \"kubectl apply\" with final init YAML config...\n\n");
   return ApplyMarkingCreated(services.cluster, *finalInit, *deletionDryRun, [&]() -> Status {
     Status done = services.cluster.ApplyForceServerSide(*finalInit, options.dryRun, options.printYaml,
                                                         /*validate=*/false, options.verbosity);

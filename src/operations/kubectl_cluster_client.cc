@@ -106,6 +106,9 @@ cluster::Readiness KubectlClusterClient::ReadyReport(std::string_view namespaceN
                                                      std::string_view format) {
   return cluster::KubectlCheckReady(connection_, namespaceName, format);
 }
+cluster::Readiness KubectlClusterClient::PodStates(std::string_view namespaceName) {
+  return cluster::KubectlPodStates(connection_, namespaceName);
+}
 cluster::Readiness KubectlClusterClient::CheckReadyController() {
   return cluster::CheckReadyController(connection_);
 }

@@ -10,7 +10,7 @@ std::string Joined(cluster::ManifestPieces manifest) {
 }
 
 cluster::Readiness NotAsked() {
-  return {Error("no cluster is asked when rendering"), {}};
+  return {Error("no cluster is asked when rendering"), {}, {}};
 }
 
 }  // namespace
@@ -65,6 +65,9 @@ Status OfflineClusterClient::Wait(const std::vector<std::pair<std::string, std::
 }
 
 cluster::Readiness OfflineClusterClient::ReadyReport(std::string_view, std::string_view) {
+  return NotAsked();
+}
+cluster::Readiness OfflineClusterClient::PodStates(std::string_view) {
   return NotAsked();
 }
 cluster::Readiness OfflineClusterClient::CheckReadyController() {

@@ -75,6 +75,7 @@ class OfflineClusterClient final : public ClusterClient {
   Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
   Status MarkCreated(const std::vector<cluster::ObjectRef>&) override { return Ok(); }
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  cluster::Readiness PodStates(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) override;

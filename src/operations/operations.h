@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "log/logger.h"
 #include "operations/cluster_client.h"
 #include "render/template_sets.h"
 #include "result/result.h"
@@ -27,6 +28,12 @@ struct Services {
   // The folder that holds config/ and the template directories; the working
   // directory when empty.
   std::string baseDirectory;
+
+  // A progress message ("Invoking ..."), which --quiet leaves out; answers,
+  // warnings and errors go to writeStderr itself.
+  void progress(std::string_view text) const {
+    if (!log::QuietEnabled) writeStderr(text);
+  }
 };
 
 // Options common to the flows that load the overrides.
@@ -79,6 +86,9 @@ struct DeleteOptions : LoadOptions {
 struct CheckReadyOptions : LoadOptions {
   // "junit" asks for the report; empty for the plain check.
   std::string format;
+  // "json" for one JSON document of everything checked, on standard output;
+  // "text" or empty for the sentence or the error alone.
+  std::string output;
   // How long WaitUntilReady checks again; zero or less checks once.
   std::chrono::nanoseconds wait{0};
 };
@@ -162,9 +172,14 @@ Status Delete(const DeleteOptions& options, const Services& services);
 // more) when kubectl fails so.
 inline constexpr int kChangesFound = 1;
 Status Diff(const DiffOptions& options, const Services& services);
+// With options.output "json", every component is checked (up to the first
+// whose state cannot be read) or every pod of the report listed, and the
+// document is printed whether or not everything is ready; the status is the
+// verdict all the same.
 Status CheckReady(const CheckReadyOptions& options, const Services& services);
 // CheckReady again and again until everything is ready or options.wait is
-// over, saying on standard error what it waits for each time that changes.
+// over, saying on standard error what it waits for each time that changes;
+// with options.output "json", the document of the last complete check.
 Status WaitUntilReady(const CheckReadyOptions& options, const Services& services, const Clock& clock);
 Status DiagnosticApply(const DiagnosticOptions& options, const Services& services);
 // Never prints the rendered set.

@@ -2,12 +2,17 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "log/logger.h"
+#include "operations/steps.h"
 #include "render/encoded_names.h"
 #include "render/key_prefetch.h"
 #include "render/self_signed_cert.h"
+#include "support/captured_stream.h"
 #include "support/fake_cluster/fake_cluster_client.h"
 #include "support/scratch_directory.h"
 
@@ -16,6 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A template tree and an overrides file in a scratch folder, the fake
 // cluster, and a platform check that records itself among the calls.
@@ -452,6 +458,164 @@ TEST_F(OperationsTest, CheckReadyWithAFormatWritesOnlyTheReport) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(), "ready check failed: pods not ready");
   EXPECT_EQ(cluster_.calls.back(), "ReadyReport zorvan junit");
+}
+
+// check-ready -o json: one document on standard output, whatever the
+// verdict, which stays the status; every component is looked at.
+TEST_F(OperationsTest, CheckReadyAsJsonDescribesEveryComponent) {
+  const std::string dev = render::EnvScopeEncodedName("my-org", "dev");
+  struct Case {
+    const char* name;
+    std::function<void(test_support::FakeClusterClient&)> cluster;
+    std::string error;                // empty when ready
+    std::vector<std::string> states;  // of the checks in order
+  } cases[] = {
+      {"ready",
+       [](test_support::FakeClusterClient&) {},
+       "",
+       {"running", "running", "running", "running", "running", "running", "running"}},
+      {"half-installed",
+       [&](test_support::FakeClusterClient& cluster) {
+         cluster.pending["CheckReadyRedis"].push_back({"zorvanredis", "default", "not installed"});
+         cluster.pending["CheckReadyEnv"].push_back({"zorvanenvironment", dev, "state: creating"});
+       },
+       "ready check failed: zorvanredis default is not running",
+       {"running", "running", "running", "not running", "running", "not running", "running"}},
+      // A cluster that cannot be asked is asked nothing more.
+      {"unreadable",
+       [](test_support::FakeClusterClient& cluster) {
+         cluster.failures["CheckReadyDatastore"] = "the server doesn't have a resource type";
+       },
+       "the server doesn't have a resource type",
+       {"running", "unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cluster_ = {};
+    err_.clear();
+    c.cluster(cluster_);
+    auto options = WithOverrides<CheckReadyOptions>();
+    options.output = "json";
+    test_support::CapturedStream out(STDOUT_FILENO);
+    const Status status = CheckReady(options, services());
+    const std::string printed = out.Finish();
+    const nlohmann::json document = nlohmann::json::parse(printed);
+    EXPECT_EQ(status.ok(), c.error.empty());
+    if (!status.ok()) {
+      EXPECT_EQ(status.error().message(), c.error);
+    }
+    EXPECT_EQ(document["ready"], c.error.empty());
+    std::vector<std::string> states;
+    for (const auto& check : document["checks"]) states.push_back(check["state"]);
+    EXPECT_EQ(states, c.states);
+    EXPECT_EQ(err_, "");
+    if (c.states.size() == 2) {
+      EXPECT_EQ(document, nlohmann::json::parse(R"({"ready": false, "checks": [
+          {"kind": "CheckReadyController", "namespace": "", "name": "", "ready": true, "state": "running",
+           "reason": ""},
+          {"kind": "CheckReadyDatastore", "namespace": "", "name": "zorvan", "ready": false,
+           "state": "unknown", "reason": "the server doesn't have a resource type"}]})"));
+    }
+  }
+}
+
+TEST_F(OperationsTest, CheckReadyAsJsonListsThePodsOfTheReport) {
+  cluster_.pods = {
+      {"pod", "zorvan", "rt-1", true, "ready", ""},
+      {"pod", "zorvan", "job-1", true, "completed", ""},
+      {"pod", "zorvan", "rt-2", false, "not ready", "ContainersReady: False, ContainersNotReady"}};
+  auto options = WithOverrides<CheckReadyOptions>();
+  options.format = "plain";
+  options.output = "json";
+  test_support::CapturedStream out(STDOUT_FILENO);
+  const Status status = CheckReady(options, services());
+  const std::string printed = out.Finish();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "ready check failed: one or more pods is not ready: rt-2");
+  EXPECT_EQ(cluster_.calls.back(), "PodStates zorvan");
+  EXPECT_EQ(printed,
+            "{\n  \"ready\": false,\n  \"checks\": [\n"
+            "    {\"kind\": \"pod\", \"namespace\": \"zorvan\", \"name\": \"rt-1\", \"ready\": true, "
+            "\"state\": \"ready\", \"reason\": \"\"},\n"
+            "    {\"kind\": \"pod\", \"namespace\": \"zorvan\", \"name\": \"job-1\", \"ready\": true, "
+            "\"state\": \"completed\", \"reason\": \"\"},\n"
+            "    {\"kind\": \"pod\", \"namespace\": \"zorvan\", \"name\": \"rt-2\", \"ready\": false, "
+            "\"state\": \"not ready\", \"reason\": \"ContainersReady: False, ContainersNotReady\"}\n"
+            "  ]\n}\n");
+  EXPECT_TRUE(nlohmann::json::accept(printed));
+  EXPECT_EQ(nlohmann::json::parse(ReadinessDocument({Ok(), {}, {}})),
+            nlohmann::json::parse(R"({"ready": true, "checks": []})"));
+}
+
+// A value of -o that is not known, or that the report's format excludes, is
+// refused before anything is read or asked.
+TEST_F(OperationsTest, CheckReadyRefusesAnOutputBeforeAnythingRuns) {
+  struct Case {
+    const char* output;
+    const char* format;
+    const char* error;
+  } cases[] = {
+      {"yaml", "", "unknown output format yaml (json, text)"},
+      {"JSON", "", "unknown output format JSON (json, text)"},
+      {"--wait", "", "unknown output format --wait (json, text)"},
+      {"json", "junit", "--output json and --format junit cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    cluster_ = {};
+    auto options = WithOverrides<CheckReadyOptions>();
+    options.output = c.output;
+    options.format = c.format;
+    options.overridesPath = "/nonexistent/overrides.yaml";
+    test_support::CapturedOutput output;
+    const Status status = CheckReady(options, services());
+    const auto texts = output.Finish();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), c.error);
+    EXPECT_TRUE(cluster_.calls.empty());
+    EXPECT_EQ(texts.out + texts.err, "");
+  }
+  auto options = WithOverrides<CheckReadyOptions>();
+  options.output = "text";
+  ASSERT_TRUE(CheckReady(options, services()).ok());
+  EXPECT_EQ(err_, "All containers are ready.\n");
+}
+
+// The quiet switch for the length of a test.
+struct Quiet {
+  Quiet() { log::QuietEnabled = true; }
+  ~Quiet() { log::QuietEnabled = false; }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+};
+
+// --quiet leaves out the progress texts and keeps the warnings: those of the
+// flows, those of the loading and the answers.
+TEST_F(OwnershipTest, QuietLeavesOutProgressOnly) {
+  const Quiet quiet;
+  scratch_.Write("overrides.yaml", "org: my-org\nenvs: [{name: dev}]\nnot-a-key: 1\n");
+  cluster_.installed["IsOpenShift"] = true;
+  cluster_.liveObjects = {{"Namespace/istio-system", false}};
+  auto options = WithOverrides<DeleteOptions>();
+  options.all = true;
+  test_support::CapturedStream err(STDERR_FILENO);
+  const Status status = Delete(options, services());
+  const std::string logged = err.Finish();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(err_,
+            "leaving namespace istio-system in place: zorvanctl did not create it (it has no "
+            "zorvan.io/created-by annotation); only zorvanctl's own objects in it are deleted\n");
+  EXPECT_THAT(logged, ::testing::StartsWith("warning: " + scratch_.Join("overrides.yaml") + ":3:1: "));
+  EXPECT_THAT(logged, Not(HasSubstr("Parsing file")));
+
+  err_.clear();
+  test_support::CapturedStream err2(STDERR_FILENO);
+  const Status encoded = Encode({false, "my-org", ""}, services());
+  const Status checked = CheckReady(WithOverrides<CheckReadyOptions>(), services());
+  EXPECT_THAT(err2.Finish(), Not(HasSubstr("Parsing file")));
+  EXPECT_TRUE(encoded.ok());
+  EXPECT_TRUE(checked.ok());
+  EXPECT_EQ(err_, render::OrgScopeEncodedName("my-org") + "\nAll containers are ready.\n");
 }
 
 TEST_F(OperationsTest, InitInstallsThePrerequisitesWaitsAndAppliesTheFinalSet) {

@@ -48,6 +48,11 @@ Status RefuseUnknownKeys(const LoadOptions& options, std::string_view baseDirect
   return Error("unknown keys refused by --strict:" + found);
 }
 
+Status CheckOutputFormat(std::string_view output) {
+  if (output.empty() || output == "json" || output == "text") return Ok();
+  return Error("unknown output format " + std::string(output) + " (json, text)");
+}
+
 Result<std::string> DeletionDryRun(std::string_view dryRun) {
   auto mode = cluster::DryRunMode(dryRun);
   if (!mode) return mode.error();

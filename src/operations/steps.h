@@ -31,14 +31,26 @@ Result<std::string> DeletionDryRun(std::string_view dryRun);
 // kubectl reads them.
 bool IsClientSideDryRun(std::string_view dryRun);
 
+// The values of -o: "json", or "text" (the same as none).
+Status CheckOutputFormat(std::string_view output);
+
 // Turns the debug log on when the options ask for it.
 void SwitchDebug(bool debug);
 
 // The components in the order they come up, from the controller to the last
 // environment; the first that is not running or not installed ends the
-// check. The datastore, telemetry and Redis are left out when the overrides
-// switch them off (cassandra, both logger and metrics, redis).
-cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg);
+// check, unless `every` asks to go on to the others (a component whose state
+// cannot be read ends it all the same). The answer fails as the first that is
+// not ready and holds all that were checked. The datastore, telemetry and
+// Redis are left out when the overrides switch them off (cassandra, both
+// logger and metrics, redis).
+cluster::Readiness CheckComponents(ClusterClient& client, const config::Config& cfg, bool every);
+
+// Refuses an -o value of check-ready, or one that its --format excludes.
+Status CheckReadyOutput(const CheckReadyOptions& options);
+
+// What check-ready -o json prints: the verdict and everything checked.
+std::string ReadinessDocument(const cluster::Readiness& found);
 
 // Succeeds when cert-manager's custom resources are installed.
 Status ValidatePreInit(ClusterClient& client);

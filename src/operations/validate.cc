@@ -11,6 +11,7 @@
 #include "log/output.h"
 #include "operations/offline_cluster_client.h"
 #include "operations/operations.h"
+#include "operations/steps.h"
 #include "render/template_sets.h"
 #include "text/json_string.h"
 
@@ -166,9 +167,7 @@ Result<std::vector<Finding>> FindProblems(const ValidateOptions& options, const 
 }
 
 Status Validate(const ValidateOptions& options, const Services& services) {
-  if (!options.output.empty() && options.output != "json" && options.output != "text") {
-    return Error("unknown output format " + options.output + " (json, text)");
-  }
+  if (Status valid = CheckOutputFormat(options.output); !valid) return valid;
   Result<std::vector<Finding>> found = FindProblems(options, services);
   if (!found) return found.error();
   std::string out;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cluster/signals.h"
+#include "log/output.h"
 #include "operations/operations.h"
 #include "operations/steps.h"
 
@@ -18,9 +19,13 @@ constexpr nanoseconds kLongestPause = 15s;
 // while a pod is not ready.
 constexpr std::string_view kQuietFormat = "plain";
 
-cluster::Readiness Poll(ClusterClient& client, const config::Config& cfg, std::string_view format) {
-  if (format.empty()) return CheckComponents(client, cfg);
-  cluster::Readiness report = client.ReadyReport(cfg.Namespace, format == "junit" ? kQuietFormat : format);
+// With `every` (-o json), all that a check-ready -o json would look at.
+cluster::Readiness Poll(ClusterClient& client, const config::Config& cfg, std::string_view format,
+                        bool every) {
+  if (format.empty()) return CheckComponents(client, cfg, every);
+  cluster::Readiness report =
+      every ? client.PodStates(cfg.Namespace)
+            : client.ReadyReport(cfg.Namespace, format == "junit" ? kQuietFormat : format);
   if (!report.status) report.status = report.status.error().Wrap("ready check failed: ");
   return report;
 }
@@ -49,6 +54,7 @@ const Clock& SystemClock() {
 }
 
 Status WaitUntilReady(const CheckReadyOptions& options, const Services& services, const Clock& clock) {
+  if (Status valid = CheckReadyOutput(options); !valid) return valid;
   SwitchDebug(options.debug);
   auto cfg = LoadOverrides(options, services);
   if (!cfg) return cfg.error();
@@ -65,19 +71,20 @@ Status WaitUntilReady(const CheckReadyOptions& options, const Services& services
   services.cluster.EndQueriesAt(deadline);
   nanoseconds pause = kFirstPause;
   std::string shown;
-  cluster::Readiness last = Poll(services.cluster, *cfg, options.format);
+  const bool json = options.output == "json";
+  cluster::Readiness last = Poll(services.cluster, *cfg, options.format, json);
   while (!last.status) {
     if (Status stopped = clock.stopped(); !stopped) return stopped;
     const auto left = deadline - clock.now();
     if (left <= nanoseconds::zero()) break;
     if (std::string line = WaitingLine(last.pending); line != shown) {
-      services.writeStderr(line);
+      services.progress(line);
       shown = std::move(line);
     }
     if (Status slept = clock.sleep(std::min<nanoseconds>(pause, left)); !slept) return slept;
     pause = NextPause(pause);
     if (clock.now() >= deadline) break;
-    cluster::Readiness polled = Poll(services.cluster, *cfg, options.format);
+    cluster::Readiness polled = Poll(services.cluster, *cfg, options.format, json);
     // One that the end cut short found nothing: what the one before found is
     // the answer.
     if (!polled.status && clock.now() >= deadline) break;
@@ -90,8 +97,11 @@ Status WaitUntilReady(const CheckReadyOptions& options, const Services& services
     Status report = services.cluster.ReadyReport(cfg->Namespace, options.format).status;
     if (!report) return report.error().Wrap("ready check failed: ");
   }
+  if (json) {
+    if (Status printed = log::PrintStdout(ReadinessDocument(last)); !printed) return printed;
+  }
   if (!last.status) return last.status.error().Wrap("timed out waiting for readiness: ");
-  if (options.format.empty()) services.writeStderr("All containers are ready.\n");
+  if (options.format.empty() && !json) services.writeStderr("All containers are ready.\n");
   return Ok();
 }
 

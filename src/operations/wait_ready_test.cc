@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "operations/operations.h"
+#include "support/captured_stream.h"
 #include "support/fake_cluster/fake_cluster_client.h"
 #include "support/scratch_directory.h"
 
@@ -168,6 +172,44 @@ TEST_F(WaitUntilReadyTest, TheReportIsWrittenOnceAtTheEnd) {
   options_.format = "json";
   ASSERT_TRUE(Wait(3s).ok());
   EXPECT_THAT(Checks(), ElementsAre("ReadyReport zorvan json"));
+}
+
+// -o json: the document of the last round only, on standard output, in
+// place of the sentence; the waiting lines as without it.
+TEST_F(WaitUntilReadyTest, AsJsonPrintsTheLastRoundOnly) {
+  options_.output = "json";
+  PendingTimes("CheckReadyEnv", kCreating, 1);
+  test_support::CapturedStream out(STDOUT_FILENO);
+  ASSERT_TRUE(Wait(90s).ok());
+  const nlohmann::json ready = nlohmann::json::parse(out.Finish());
+  EXPECT_EQ(ready["ready"], true);
+  EXPECT_EQ(ready["checks"].size(), 6u);
+  EXPECT_EQ(err_, "waiting for zorvanenvironment my-org-dev-1 (state: creating)\n");
+
+  // Timed out: every component of the last round, the one not ready among them.
+  cluster_ = {};
+  err_.clear();
+  PendingTimes("CheckReadyDatastore", {"zorvandatastore", "default", "no status yet"}, 100);
+  test_support::CapturedStream out2(STDOUT_FILENO);
+  Status status = Wait(3s);
+  const nlohmann::json late = nlohmann::json::parse(out2.Finish());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(),
+            "timed out waiting for readiness: ready check failed: zorvandatastore default is not running");
+  EXPECT_EQ(late["ready"], false);
+  ASSERT_EQ(late["checks"].size(), 6u);
+  EXPECT_EQ(late["checks"][1]["state"], "not running");
+  EXPECT_EQ(late["checks"][1]["reason"], "no status yet");
+  EXPECT_EQ(late["checks"][5]["state"], "running");
+
+  // The pod report: every pod, polled as it is.
+  cluster_ = {};
+  options_.format = "plain";
+  cluster_.pods = {{"pod", "zorvan", "rt-1", true, "ready", ""}};
+  test_support::CapturedStream out3(STDOUT_FILENO);
+  ASSERT_TRUE(Wait(3s).ok());
+  EXPECT_EQ(nlohmann::json::parse(out3.Finish())["checks"][0]["name"], "rt-1");
+  EXPECT_EQ(cluster_.calls.back(), "PodStates zorvan");
 }
 
 TEST_F(WaitUntilReadyTest, ASignalStopsItWithoutAnotherCheck) {

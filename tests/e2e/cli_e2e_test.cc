@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "run_program.h"
 
 namespace zorvan::e2e {
@@ -28,6 +30,7 @@ const std::string kGlobalFlagsAfterHelp =
     R"(      --kubeconfig string             Path to the kubeconfig file to use for CLI requests.
       --org string                    This flag will apply configuration to org scope components like zorvan-connect-agent, zorvan-zezu and zorvan-watcher
       --print-yaml                    print the yaml configuration to std out
+      --quiet                         print no progress messages to std err (errors and warnings still are)
       --redis                         apply configuration for redis components
       --request-timeout string        The length of time to wait for each kubectl query before giving up (e.g. 1s, 2m, 3h); 0 waits without limit (default "60s")
   -s, --settings virtualhosts         settings for components. Currently only virtualhosts for runtime is supported
@@ -160,13 +163,16 @@ TEST(CliTest, HelpGoesToStandardOutputWithStatusZero) {
 
 TEST(CliTest, HiddenAndSubCommandHelp) {
   ProgramRun run = Zorvanctl({"check-ready", "--help"});
-  EXPECT_THAT(run.out,
-              StartsWith("Check the readiness status of Zorvan Mivra\n\nUsage:\n"
-                         "  zorvanctl check-ready [flags]\n\nFlags:\n"
-                         "  -h, --help            help for check-ready\n"
-                         "      --wait duration   wait until every component is ready, checking again for at "
-                         "most this long (e.g. 90s, 10m, 1h30m); 0 checks once\n\n"
-                         "Global Flags:\n"));
+  EXPECT_THAT(
+      run.out,
+      StartsWith("Check the readiness status of Zorvan Mivra\n\nUsage:\n"
+                 "  zorvanctl check-ready [flags]\n\nFlags:\n"
+                 "  -h, --help            help for check-ready\n"
+                 "  -o, --output string   json for one JSON document on std out of everything checked "
+                 "and the verdict\n"
+                 "      --wait duration   wait until every component is ready, checking again for at "
+                 "most this long (e.g. 90s, 10m, 1h30m); 0 checks once\n\n"
+                 "Global Flags:\n"));
   EXPECT_THAT(run.out, testing::Not(HasSubstr("--format")));
 
   run = Zorvanctl({"diagnostic", "delete", "-h"});
@@ -283,6 +289,32 @@ TEST(CliTest, VersionPrintsFiveLinesAndIgnoresExtraWords) {
                                              "(GCC|Clang) Version: [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
+}
+
+// version -o json: the same stamps as the lines, as one JSON object.
+TEST(CliTest, VersionAsJson) {
+  const ProgramRun lines = Zorvanctl({"version"});
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"version", "-o", "json"},
+                                                {"--output=json", "version"},
+                                                {"version", "-ojson"}}) {
+    const ProgramRun run = Zorvanctl(words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json stamps = nlohmann::json::parse(run.out);
+    ASSERT_EQ(stamps.size(), 6u);
+    const std::string compiler = stamps["compiler"];
+    EXPECT_EQ("Version: " + stamps["version"].get<std::string>() +
+                  "\nCommit: " + stamps["commit"].get<std::string>() +
+                  "\nBuild ID: " + stamps["buildId"].get<std::string>() +
+                  "\nBuild Time: " + stamps["buildTime"].get<std::string>() + "\n" + compiler +
+                  " Version: " + stamps["compilerVersion"].get<std::string>() + "\n",
+              lines.out);
+  }
+  EXPECT_EQ(Zorvanctl({"version", "-o", "text"}).out, lines.out);
+  const ProgramRun yaml = Zorvanctl({"version", "-o", "yaml"});
+  EXPECT_EQ(yaml.status, 1);
+  EXPECT_EQ(yaml.out, "");
+  EXPECT_EQ(yaml.err, "Error: unknown output format yaml (json, text)\n");
 }
 
 TEST(CliTest, LocalFlagsTakeThePlaceOfGlobalOnes) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "scenario.h"
 #include "small_bundle.h"
@@ -619,6 +620,104 @@ TEST_F(CommandsTest, CheckReadyJunitReport) {
           "<testcase classname=\"zorvan\" "
           "name=\"rt\" status=\"False\"><error message=\"ContainersNotReady\"/></testcase>"
           "</testsuite></testsuites>");
+}
+
+// check-ready -o json on a cluster where everything runs, one where the
+// operators run but not all components are there, and one where nothing is
+// installed (the operators' resource types are unknown): one document on
+// standard output, parsed as JSON; the verdict is the status.
+TEST(CheckReadyJsonTest, DescribesEveryComponentOnStandardOutput) {
+  const std::string available = R"({"status":{"conditions":[{"type":"Available","status":"True"}]}})";
+  const std::string running = R"({"status":{"state":"Running"}})";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::pair<int, std::string>>> answers;  // prefix, status, output
+    int status;
+    std::string error;
+    std::vector<std::string> states;
+  } cases[] = {
+      {"ready",
+       {{"kubectl get deployment", {0, available}}, {"kubectl get", {0, running}}},
+       0,
+       "",
+       {"running", "running", "running", "running", "running", "running", "running"}},
+      {"half-installed",
+       {{"kubectl get deployment", {0, available}},
+        {"kubectl get zorvandatastore", {0, ""}},
+        {"kubectl get zorvanenvironment -n zorvan my-org-test-", {0, R"({"status":{"state":"creating"}})"}},
+        {"kubectl get", {0, running}}},
+       1,
+       "Error: ready check failed: zorvandatastore default is not installed in namespace zorvan\n",
+       {"running", "not installed", "running", "running", "running", "running", "not running"}},
+      {"empty",
+       {{"kubectl get deployment", {0, ""}}, {"kubectl get", {1, ""}}},
+       1,
+       "Error: ready check failed: zorvan-controller-manager is not installed in namespace zorvan-system\n",
+       {"not installed", "unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    WriteSmallBundle(scenario);
+    for (const auto& [prefix, answer] : c.answers) scenario.Answer(prefix, answer.first, answer.second);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"check-ready", "-o", "json"}, {"check-ready", "--output=json"}}) {
+      const ProgramRun run = scenario.Run(words);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, kParsing + c.error);
+      const nlohmann::json document = nlohmann::json::parse(run.out);
+      EXPECT_EQ(document["ready"], c.status == 0);
+      std::vector<std::string> states;
+      for (const auto& check : document["checks"]) states.push_back(check["state"]);
+      EXPECT_EQ(states, c.states);
+    }
+  }
+}
+
+TEST_F(CommandsTest, CheckReadyJsonOfThePodReport) {
+  scenario_.Answer("kubectl get pods -n zorvan ", 0,
+                   R"({"items":[{"metadata":{"name":"rt","namespace":"zorvan"},"status":{"conditions":[)"
+                   R"({"type":"ContainersReady","status":"False","reason":"ContainersNotReady"}]}}]})");
+  scenario_.Answer("kubectl get pods -n zorvan-system ", 0,
+                   R"({"items":[{"metadata":{"name":"manager","namespace":"zorvan-system"},"status":{)"
+                   R"("conditions":[{"type":"ContainersReady","status":"True"}]}}]})");
+  scenario_.Answer("kubectl get pods", 0, R"({"items":[]})");
+  const ProgramRun run = scenario_.Run({"check-ready", "--format", "plain", "-o", "json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            kParsing +
+                "Error: ready check failed: one or more pods is not ready: "
+                R"([{"namespace":"zorvan","pod":"rt","reason":"ContainersNotReady","status":"False"}])"
+                "\n");
+  EXPECT_EQ(nlohmann::json::parse(run.out), nlohmann::json::parse(R"({"ready": false, "checks": [
+      {"kind": "pod", "namespace": "zorvan-system", "name": "manager", "ready": true, "state": "ready",
+       "reason": ""},
+      {"kind": "pod", "namespace": "zorvan", "name": "rt", "ready": false, "state": "not ready",
+       "reason": "ContainersReady: False, ContainersNotReady"}]})"));
+}
+
+// An -o that check-ready cannot give is refused before the overrides are read
+// or the cluster is asked.
+TEST_F(CommandsTest, CheckReadyRefusesAnUnknownOutputFirst) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"check-ready", "-o", "yaml"}, "Error: unknown output format yaml (json, text)\n"},
+      {{"check-ready", "-o", "--bogus"}, "Error: unknown output format --bogus (json, text)\n"},
+      {{"check-ready", "-o", "--wait=1m"}, "Error: flag needs an argument: --output\n"},
+      {{"check-ready", "-o", "json", "--format", "junit"},
+       "Error: --output json and --format junit cannot be used together\n"},
+      {{"check-ready", "--wait=1m", "-o", "json", "--format=junit"},
+       "Error: --output json and --format junit cannot be used together\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = scenario_.Run(c.words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_THAT(scenario_.Calls(), IsEmpty());
 }
 
 // ---- diagnostic ----

@@ -18,6 +18,8 @@ TEST(OutputTest, AFullDiskFailsTheCommand) {
     int status = 1;
   } cases[] = {
       {{"version"}, "Error: " + kFull},
+      {{"version", "-o", "json"}, "Error: " + kFull},
+      {{"check-ready", "-o", "json"}, "Error: " + kFull},
       {{"--help"}, "Error: " + kFull},
       {{"help", "apply"}, "Error: " + kFull},
       {{"completion", "bash"}, "Error: " + kFull},

@@ -64,6 +64,41 @@ TEST_F(UnknownKeysTest, StrictRefusesThemBeforeAnyCall) {
   EXPECT_EQ(clean.err, kParsing);
 }
 
+// --quiet leaves out the progress texts ("Parsing file: ...", "Invoking ...",
+// "waiting for ..."), never a warning, an error, kubectl's own lines or the
+// answer of the command.
+TEST_F(UnknownKeysTest, QuietKeepsThemAndLeavesOutTheProgress) {
+  scenario_.Answer("kubectl apply", 0, "zorvanorganization.zorvan.io/my-org configured\n", "", 1);
+  scenario_.Answer("kubectl apply", 1, "", "error: admission webhook denied the request\n");
+  scenario_.Answer("kubectl get zorvandatastore", 0, R"({"status":{"state":"creating"}})", "", 1);
+  scenario_.Answer("kubectl get deployment", 0,
+                   R"({"status":{"conditions":[{"type":"Available","status":"True"}]}})");
+  scenario_.Answer("kubectl get", 0, R"({"status":{"state":"Running"}})");
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"apply", "--org", "--quiet"}, 0, kWarnings + "zorvanorganization.zorvan.io/my-org configured\n"},
+      {{"--quiet", "apply", "--org"},
+       1,
+       kWarnings + "error: admission webhook denied the request\n"
+                   "Error: unable to exec kubectl: error applying k8s config via kubectl: exit status 1\n"},
+      {{"check-ready", "--quiet", "--wait=1m"}, 0, kWarnings + "All containers are ready.\n"},
+      {{"encode", "--org", "my-org", "--quiet"}, 0, "my-org-"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = scenario_.Run(c.words);
+    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.words);
+    EXPECT_THAT(run.err, testing::StartsWith(c.err)) << testing::PrintToString(c.words);
+    EXPECT_THAT(run.err, testing::Not(testing::HasSubstr("Parsing file")));
+    EXPECT_THAT(run.err, testing::Not(testing::HasSubstr("Invoking")));
+    EXPECT_THAT(run.err, testing::Not(testing::HasSubstr("waiting for")));
+  }
+  const ProgramRun loud = scenario_.Run({"check-ready", "--quiet=false"});
+  EXPECT_EQ(loud.err, kParsing + kWarnings + "All containers are ready.\n");
+}
+
 // The early reading of --strict and validate follows the loader's rules: a
 // device or a FIFO fails at once instead of being read for ever (--strict
 // leaves the failure to the command's own loading, in its usual place).

@@ -55,13 +55,24 @@ Status FakeClusterClient::Record(const std::string& method, const std::string& d
 cluster::Readiness FakeClusterClient::Check(const std::string& method, const std::string& details) {
   if (beforeCheck) beforeCheck();
   Status recorded = Record(method, details);
-  if (!recorded) return {recorded, {method, details, recorded.error().message()}};
+  cluster::Checked checked{method, "", details, false, "unknown", ""};
+  if (!recorded) {
+    checked.reason = recorded.error().message();
+    return {recorded, {method, details, recorded.error().message()}, {std::move(checked)}};
+  }
   auto answers = pending.find(method);
-  if (answers == pending.end() || answers->second.empty()) return {Ok(), {}};
+  if (answers == pending.end() || answers->second.empty()) {
+    checked.ready = true;
+    checked.state = "running";
+    return {Ok(), {}, {std::move(checked)}};
+  }
   cluster::Pending first = std::move(answers->second.front());
   answers->second.pop_front();
+  checked.state = "not running";
+  checked.reason = first.reason;
   return {Error("ready check failed: " + first.kind + " " + first.name + " is not running"),
-          std::move(first)};
+          std::move(first),
+          {std::move(checked)}};
 }
 
 Result<bool> FakeClusterClient::Detect(const std::string& method) {
@@ -199,8 +210,19 @@ Status FakeClusterClient::DeleteResource(std::string_view kind, std::string_view
 cluster::Readiness FakeClusterClient::ReadyReport(std::string_view namespaceName, std::string_view format) {
   const std::string details = std::string(namespaceName) + " " + std::string(format);
   // The JUnit report carries what is not ready in the document it writes.
-  if (format == "junit") return {Record("ReadyReport", details), {}};
+  if (format == "junit") return {Record("ReadyReport", details), {}, {}};
   return Check("ReadyReport", details);
+}
+cluster::Readiness FakeClusterClient::PodStates(std::string_view namespaceName) {
+  if (beforeCheck) beforeCheck();
+  Status recorded = Record("PodStates", std::string(namespaceName));
+  if (!recorded) return {recorded, {"pods", std::string(namespaceName), recorded.error().message()}, {}};
+  for (const cluster::Checked& pod : pods) {
+    if (!pod.ready) {
+      return {Error("one or more pods is not ready: " + pod.name), {pod.kind, pod.name, pod.reason}, pods};
+    }
+  }
+  return {Ok(), {}, pods};
 }
 cluster::Readiness FakeClusterClient::CheckReadyController() {
   return Check("CheckReadyController", "");

@@ -26,8 +26,12 @@ class FakeClusterClient final : public operations::ClusterClient {
   std::map<std::string, std::string> failures;
   // What the readiness checks find not ready, by method name, one answer per
   // call in turn; once they are used up (or without any) the check passes
-  // unless `failures` names it. The JUnit report never uses them.
+  // unless `failures` names it. The JUnit report never uses them. Each check
+  // names what it looked at in `checked`: the method as the kind, the details
+  // of its call as the name.
   std::map<std::string, std::deque<cluster::Pending>> pending;
+  // What PodStates finds; it fails when one of them is not ready.
+  std::vector<cluster::Checked> pods;
   // Answers of GetResourceNames by kind, and of GetDeploymentNames.
   std::map<std::string, std::vector<std::string>> resourceNames;
   std::vector<std::string> deploymentNames;
@@ -82,6 +86,7 @@ class FakeClusterClient final : public operations::ClusterClient {
   Result<std::vector<cluster::LiveObject>> GetObjects(const std::vector<cluster::ObjectRef>& refs) override;
   Status MarkCreated(const std::vector<cluster::ObjectRef>& refs) override;
   cluster::Readiness ReadyReport(std::string_view namespaceName, std::string_view format) override;
+  cluster::Readiness PodStates(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyController() override;
   cluster::Readiness CheckReadyDatastore(std::string_view namespaceName) override;
   cluster::Readiness CheckReadyTelemetry(std::string_view namespaceName) override;
