@@ -131,12 +131,14 @@ std::string_view DryRunArgument(std::string_view dryRun) {
 
 // The internal runner behind the kubectl wrappers.
 Status kubectlExec(const Connection& connection, std::initializer_list<std::string_view> args,
-                   ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate) {
+                   ManifestPieces manifest, std::string_view dryRun, bool printYaml, bool validate,
+                   const std::vector<std::string>& more = {}) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed;
   }
   std::vector<std::string> argv = ClientCommand(connection, "kubectl");
   argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), more.begin(), more.end());
   argv.emplace_back("--timeout=3m");
   if (!validate) argv.emplace_back("--validate=false");
   if (const std::string_view mode = DryRunArgument(dryRun); !mode.empty()) {
@@ -182,6 +184,12 @@ Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::
                     bool printYaml, bool validate, int verbosity) {
   return kubectlExec(connection, {"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml,
                      validate);
+}
+
+Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity, const PruneArguments& prune) {
+  return kubectlExec(connection, {"apply", VerbosityArgument(verbosity)}, manifest, dryRun, printYaml,
+                     validate, PruneFlags(prune));
 }
 
 Status KubectlApplyForceServerSide(const Connection& connection, std::string_view manifest,
@@ -242,8 +250,10 @@ KubectlOutput KubectlExecWithReturn(const Connection& connection, std::string_vi
   return result;
 }
 
-Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml,
-                         int verbosity) {
+namespace {
+
+Result<bool> RunDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity,
+                     const std::vector<std::string>& more) {
   if (printYaml) {
     if (Status printed = PrintYaml(manifest); !printed.ok()) return printed.error();
   }
@@ -251,7 +261,9 @@ Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, 
   // compares against by default; apply's --timeout, --validate and
   // --dry-run are not flags of diff.
   std::vector<std::string> argv = ClientCommand(connection, "kubectl");
-  argv.insert(argv.end(), {"diff", VerbosityArgument(verbosity), "-f", "-"});
+  argv.insert(argv.end(), {"diff", VerbosityArgument(verbosity)});
+  argv.insert(argv.end(), more.begin(), more.end());
+  argv.insert(argv.end(), {"-f", "-"});
   EchoedRun run = RunPassingOutput(argv, manifest, nullptr);
   if (run.outcome && run.outcome->step != RunStep::kExit) return DescribeFailure(kKubectlWords, *run.outcome);
   if (run.stdout_read_error) {
@@ -264,6 +276,18 @@ Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, 
   if (run.exit_code == 1) return true;
   return run.outcome->cause.Wrap("error comparing k8s config via kubectl: ")
       .WithExitStatus(run.exit_code > 1 ? run.exit_code : kDiffFailed);
+}
+
+}  // namespace
+
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml,
+                         int verbosity) {
+  return RunDiff(connection, manifest, printYaml, verbosity, {});
+}
+
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity,
+                         const PruneArguments& prune) {
+  return RunDiff(connection, manifest, printYaml, verbosity, PruneFlags(prune));
 }
 
 Status KubectlWait(const Connection& connection,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cluster/connection.h"
+#include "cluster/prune.h"
 #include "result/result.h"
 
 namespace zorvan::cluster {
@@ -36,6 +37,12 @@ Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::
 Status KubectlDelete(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
                      bool printYaml, int verbosity);
 
+// As KubectlApply, kubectl then removing what it applied before under the
+// selector and no longer receives (PruneFlags). kubectl applies only the
+// documents that the selector matches.
+Status KubectlApply(const Connection& connection, ManifestPieces manifest, std::string_view dryRun,
+                    bool printYaml, bool validate, int verbosity, const PruneArguments& prune);
+
 // Exit status of a diff that failed, as kubectl's own.
 inline constexpr int kDiffFailed = 2;
 
@@ -45,6 +52,9 @@ inline constexpr int kDiffFailed = 2;
 // kubectl's exit status when it is above 1, kDiffFailed otherwise.
 Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml,
                          int verbosity);
+// The same, showing as removed what KubectlApply with `prune` would prune.
+Result<bool> KubectlDiff(const Connection& connection, ManifestPieces manifest, bool printYaml, int verbosity,
+                         const PruneArguments& prune);
 
 // Pipes a manifest stream into `oc` with the given leading arguments ("apply"
 // or "delete"). Objects that are already gone do not fail a delete.

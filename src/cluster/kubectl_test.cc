@@ -20,6 +20,16 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ArgList = std::vector<std::string>;
 
+ManifestPieces OneManifest() {
+  static const std::string_view manifest = "m";
+  return {&manifest, 1};
+}
+
+Status Compared(const Result<bool>& changes) {
+  if (!changes) return changes.error();
+  return Ok();
+}
+
 class KubectlTest : public test_support::StandInTest {
  protected:
   // Runs `call` with both of our output streams captured.
@@ -77,6 +87,26 @@ TEST_F(KubectlTest, ArgumentsOfEveryWrapper) {
        "kubectl",
        [] { return KubectlApply({}, "m", "false", false, true, 0); },
        {"apply", "-v=0", "--timeout=3m", "-f", "-"}},
+      {"apply, pruning by the selector among the kinds listed",
+       "kubectl",
+       [] {
+         return KubectlApply({}, OneManifest(), "server", false, true, 0,
+                             PruneArguments{"a=b,c=d", {"core/v1/Secret", "zorvan.io/v1alpha1/ZorvanRoute"}});
+       },
+       {"apply", "-v=0", "--prune", "--selector=a=b,c=d", "--prune-allowlist=core/v1/Secret",
+        "--prune-allowlist=zorvan.io/v1alpha1/ZorvanRoute", "--timeout=3m", "--dry-run=server", "-f", "-"}},
+      {"diff",
+       "kubectl",
+       [] { return Compared(KubectlDiff({}, OneManifest(), false, 3)); },
+       {"diff", "-v=3", "-f", "-"}},
+      {"diff, showing what pruning removes",
+       "kubectl",
+       [] {
+         return Compared(
+             KubectlDiff({}, OneManifest(), false, 0, PruneArguments{"x in (a,b)", {"core/v1/ConfigMap"}}));
+       },
+       {"diff", "-v=0", "--prune", "--selector=x in (a,b)", "--prune-allowlist=core/v1/ConfigMap", "-f",
+        "-"}},
       {"delete",
        "kubectl",
        [] { return KubectlDelete({}, "m", "", false, 1); },

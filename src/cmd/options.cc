@@ -43,6 +43,7 @@ operations::ApplyOptions ToApplyOptions(const GlobalFlags& global, const ApplyFl
   options.restore = own.restore;
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.prune = own.prune;
   options.rotateCertificates = own.rotateCertificates;
   return options;
 }
@@ -52,6 +53,7 @@ operations::DiffOptions ToDiffOptions(const GlobalFlags& global, const DiffFlags
   options.selection = Selection(global, own.org, own.env);
   options.printYaml = global.printYaml;
   options.verbosity = global.v;
+  options.prune = own.prune;
   options.rotateCertificates = own.rotateCertificates;
   return options;
 }

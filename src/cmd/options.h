@@ -41,12 +41,14 @@ struct ApplyFlags {
   bool org = false;
   std::string env;
   bool restore = false;
+  bool prune = false;
   bool rotateCertificates = false;
 };
 
 struct DiffFlags {
   bool org = false;
   std::string env;
+  bool prune = false;
   bool rotateCertificates = false;
 };
 

@@ -35,6 +35,10 @@ constexpr std::string_view kTelemetry =
     "apply configuration for telemetry components like zorvan-logger and zorvan-metrics";
 constexpr std::string_view kRedis = "apply configuration for redis components";
 constexpr std::string_view kRestore = "This flag will restore the data from a backup snapshot";
+constexpr std::string_view kPrune =
+    "remove the objects of the chosen components that zorvanctl applied before for this organization and no "
+    "longer renders (kubectl apply --prune by their labels); without it they are only named";
+constexpr std::string_view kDiffPrune = "also show what apply --prune would remove";
 constexpr std::string_view kRotateCertificates =
     "make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for "
     "more than 30 days";
@@ -209,6 +213,7 @@ std::unique_ptr<Command> NewRootCommand() {
   apply.AddLocalFlag(BoolFlag("org", kOrg, &flags->apply.org));
   apply.AddLocalFlag(StringFlag("env", kEnv, &flags->apply.env));
   apply.AddLocalFlag(BoolFlag("restore", kRestore, &flags->apply.restore));
+  apply.AddLocalFlag(BoolFlag("prune", kPrune, &flags->apply.prune));
   apply.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->apply.rotateCertificates));
 
   Command& remove = root->AddCommand(
@@ -269,6 +274,7 @@ std::unique_ptr<Command> NewRootCommand() {
   diff.failureStatus = cluster::kDiffFailed;
   diff.AddLocalFlag(BoolFlag("org", kOrg, &flags->diff.org));
   diff.AddLocalFlag(StringFlag("env", kEnv, &flags->diff.env));
+  diff.AddLocalFlag(BoolFlag("prune", kDiffPrune, &flags->diff.prune));
   diff.AddLocalFlag(BoolFlag("rotate-certificates", kRotateCertificates, &flags->diff.rotateCertificates));
 
   AddTemplateCommand(*root, flags);

@@ -1,7 +1,10 @@
+#include <optional>
 #include <string>
 
 #include "cluster/resource_group.h"
+#include "log/logger.h"
 #include "operations/operations.h"
+#include "operations/prune.h"
 #include "operations/steps.h"
 
 namespace zorvan::operations {
@@ -48,6 +51,25 @@ Status RemoveOldIstioResources(const Services& services, const std::string& name
   return Ok();
 }
 
+// Names on standard error, one line each, what apply --prune would remove;
+// the apply has been made, so a failure to tell is a warning.
+void NameWhatWouldGo(const Services& services, const PruneScope& scope, const text_template::Output& stream) {
+  const auto warn = [](const Error& error) {
+    log::Logger("warning: unable to list what apply --prune would remove: " + error.message());
+  };
+  auto objects = ListManifestObjects(stream.pieces());
+  auto candidates = objects ? PruneCandidates(services.cluster, scope, *objects)
+                            : Result<std::vector<cluster::LabelledObject>>(objects.error());
+  if (!candidates) {
+    warn(candidates.error());
+    return;
+  }
+  for (const cluster::LabelledObject& object : *candidates) {
+    services.writeStderr("would prune " + KubectlName(object.apiVersion, object.kind, object.name) +
+                         " in namespace " + object.namespaceName + " (apply --prune removes it)\n");
+  }
+}
+
 }  // namespace
 
 Status Apply(const ApplyOptions& options, const Services& services) {
@@ -66,15 +88,28 @@ Status Apply(const ApplyOptions& options, const Services& services) {
   auto rendered = RenderComponents(options, options.selection, options.dryRun, options.restore,
                                    options.rotateCertificates, services, askMesh);
   if (!rendered) return rendered.error();
+  const PruneScope scope = ScopeOf(options.selection, rendered->config);
+  std::optional<cluster::PruneArguments> prune;
+  if (options.prune) {
+    auto objects = ListManifestObjects(rendered->stream.pieces());
+    if (!objects) return objects.error().Wrap("unable to read the rendered manifests: ");
+    auto arguments = KubectlPruning(scope, *objects);
+    if (!arguments) return arguments.error();
+    prune = std::move(*arguments);
+  }
   // The old resources go only once their replacements have been rendered.
   if (meshInstalled) {
     Status removed = RemoveOldIstioResources(services, rendered->config.Namespace, *deletionDryRun);
     if (!removed) return removed;
   }
   services.progress("\nInvoking \"kubectl apply\" with YAML config...\n\n");
-  Status applied = services.cluster.Apply(rendered->stream.pieces(), options.dryRun, options.printYaml,
-                                          /*validate=*/true, options.verbosity);
+  Status applied = prune
+                       ? services.cluster.ApplyPruning(rendered->stream.pieces(), options.dryRun,
+                                                       options.printYaml, options.verbosity, *prune)
+                       : services.cluster.Apply(rendered->stream.pieces(), options.dryRun, options.printYaml,
+                                                /*validate=*/true, options.verbosity);
   if (!applied) return applied.error().Wrap("unable to exec kubectl: ");
+  if (!prune) NameWhatWouldGo(services, scope, rendered->stream);
   return Ok();
 }
 

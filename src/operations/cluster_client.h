@@ -9,6 +9,7 @@
 #include "cluster/connection.h"
 #include "cluster/kubectl.h"
 #include "cluster/ownership.h"
+#include "cluster/prune.h"
 #include "cluster/readiness.h"
 #include "render/cluster_reads.h"
 #include "result/result.h"
@@ -38,6 +39,17 @@ class ClusterClient : public render::ClusterReads {
   virtual Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) = 0;
   virtual Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                       std::string_view dryRun) = 0;
+  // Apply and Diff with kubectl's own pruning: the objects under the
+  // selector that the manifest no longer holds go (or show as going).
+  virtual Status ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                              int verbosity, const cluster::PruneArguments& prune) = 0;
+  virtual Result<bool> DiffPruning(cluster::ManifestPieces manifest, bool printYaml, int verbosity,
+                                   const cluster::PruneArguments& prune) = 0;
+  // The objects of the types in a namespace that carry the labels the
+  // selector asks for.
+  virtual Result<std::vector<cluster::LabelledObject>> GetLabelled(std::string_view namespaceName,
+                                                                   const std::vector<std::string>& types,
+                                                                   std::string_view selector) = 0;
 
   virtual Status CheckNamespace(std::string_view namespaceName) = 0;
   virtual Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) = 0;
@@ -101,6 +113,13 @@ class KubectlClusterClient final : public ClusterClient {
   Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) override;
   Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
               std::string_view dryRun) override;
+  Status ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                      int verbosity, const cluster::PruneArguments& prune) override;
+  Result<bool> DiffPruning(cluster::ManifestPieces manifest, bool printYaml, int verbosity,
+                           const cluster::PruneArguments& prune) override;
+  Result<std::vector<cluster::LabelledObject>> GetLabelled(std::string_view namespaceName,
+                                                           const std::vector<std::string>& types,
+                                                           std::string_view selector) override;
   Status CheckNamespace(std::string_view namespaceName) override;
   Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) override;
   Result<std::vector<std::string>> GetResourceNames(std::string_view kind, std::string_view namespaceName,

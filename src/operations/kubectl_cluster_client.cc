@@ -52,6 +52,22 @@ Result<bool> KubectlClusterClient::Diff(cluster::ManifestPieces manifest, bool p
   return cluster::KubectlDiff(connection_, manifest, printYaml, verbosity);
 }
 
+Status KubectlClusterClient::ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun,
+                                          bool printYaml, int verbosity,
+                                          const cluster::PruneArguments& prune) {
+  return cluster::KubectlApply(connection_, manifest, dryRun, printYaml, /*validate=*/true, verbosity, prune);
+}
+
+Result<bool> KubectlClusterClient::DiffPruning(cluster::ManifestPieces manifest, bool printYaml,
+                                               int verbosity, const cluster::PruneArguments& prune) {
+  return cluster::KubectlDiff(connection_, manifest, printYaml, verbosity, prune);
+}
+
+Result<std::vector<cluster::LabelledObject>> KubectlClusterClient::GetLabelled(
+    std::string_view namespaceName, const std::vector<std::string>& types, std::string_view selector) {
+  return cluster::KubectlGetLabelled(connection_, namespaceName, types, selector);
+}
+
 Status KubectlClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
                                   std::string_view dryRun) {
   return cluster::KubectlWait(connection_, pairs, dryRun);

@@ -63,6 +63,24 @@ yaml_node_t* Member(yaml_document_t* document, yaml_node_t* mapping, std::string
   return nullptr;
 }
 
+// The entries of a mapping node whose keys and values are scalars.
+std::vector<std::pair<std::string, std::string>> ScalarMembers(yaml_document_t* document,
+                                                               yaml_node_t* mapping) {
+  std::vector<std::pair<std::string, std::string>> members;
+  if (mapping == nullptr || mapping->type != YAML_MAPPING_NODE) return members;
+  for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
+       ++pair) {
+    const yaml_node_t* name = yaml_document_get_node(document, pair->key);
+    const yaml_node_t* value = yaml_document_get_node(document, pair->value);
+    if (name == nullptr || name->type != YAML_SCALAR_NODE || value == nullptr ||
+        value->type != YAML_SCALAR_NODE) {
+      continue;
+    }
+    members.emplace_back(Text(name), Text(value));
+  }
+  return members;
+}
+
 // The identity of a loaded document when it is a mapping.
 std::optional<ManifestObject> IdentityOf(yaml_document_t* document) {
   yaml_node_t* root = yaml_document_get_root_node(document);
@@ -70,7 +88,8 @@ std::optional<ManifestObject> IdentityOf(yaml_document_t* document) {
   yaml_node_t* metadata = Member(document, root, "metadata");
   return ManifestObject{Text(Member(document, root, "apiVersion")), Text(Member(document, root, "kind")),
                         Text(Member(document, metadata, "name")),
-                        Text(Member(document, metadata, "namespace"))};
+                        Text(Member(document, metadata, "namespace")),
+                        ScalarMembers(document, Member(document, metadata, "labels"))};
 }
 
 // Parses a document's text; an object when it is a mapping.

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "result/result.h"
@@ -15,6 +16,8 @@ struct ManifestObject {
   std::string kind;
   std::string name;
   std::string namespaceName;  // empty when the document names none
+  // metadata.labels whose values are texts, in the document's order.
+  std::vector<std::pair<std::string, std::string>> labels;
   // The document's bytes in the stream, from the separator line before it
   // (if any) up to the next one.
   size_t begin = 0;

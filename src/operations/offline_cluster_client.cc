@@ -50,6 +50,16 @@ Result<bool> OfflineClusterClient::Diff(cluster::ManifestPieces, bool, int) {
   return Error("no cluster is asked when rendering");
 }
 
+Status OfflineClusterClient::ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun,
+                                          bool printYaml, int verbosity, const cluster::PruneArguments&) {
+  return Apply(manifest, dryRun, printYaml, /*validate=*/true, verbosity);
+}
+
+Result<bool> OfflineClusterClient::DiffPruning(cluster::ManifestPieces manifest, bool printYaml,
+                                               int verbosity, const cluster::PruneArguments&) {
+  return Diff(manifest, printYaml, verbosity);
+}
+
 Status OfflineClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>&, std::string_view) {
   return Ok();
 }

@@ -50,6 +50,15 @@ class OfflineClusterClient final : public ClusterClient {
   Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) override;
   Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
               std::string_view dryRun) override;
+  // Sent as apply sends it; the cluster holds nothing to prune.
+  Status ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                      int verbosity, const cluster::PruneArguments& prune) override;
+  Result<bool> DiffPruning(cluster::ManifestPieces manifest, bool printYaml, int verbosity,
+                           const cluster::PruneArguments& prune) override;
+  Result<std::vector<cluster::LabelledObject>> GetLabelled(std::string_view, const std::vector<std::string>&,
+                                                           std::string_view) override {
+    return std::vector<cluster::LabelledObject>{};
+  }
   Status CheckNamespace(std::string_view) override { return Ok(); }
   Result<std::vector<std::string>> GetDeploymentNames(std::string_view) override {
     return std::vector<std::string>{};

@@ -58,6 +58,9 @@ struct ApplyOptions : LoadOptions {
   bool restore = false;
   bool printYaml = false;
   int verbosity = 0;
+  // Removes what the selection applied before and no longer renders
+  // (operations/prune.h); without it, what would go is only named.
+  bool prune = false;
   bool rotateCertificates = false;
 };
 
@@ -66,6 +69,8 @@ struct DiffOptions : LoadOptions {
   render::ComponentSelection selection;
   bool printYaml = false;
   int verbosity = 0;
+  // Shows as removed what apply --prune would remove.
+  bool prune = false;
   bool rotateCertificates = false;
 };
 

@@ -66,13 +66,13 @@ TEST(ValidateTest, BrokenCopiesArePlacedAndExplained) {
        "overrides.yaml:57:3: unknown key \"serviceAcountPaths\" in envs[0]; did you mean "
        "\"serviceAccountPaths\"?\n"
        // What the misspelling ends in when it is rendered.
-       "templates/zorvan-environments.yaml:65:55: error calling loadFile: unable to load file '': open : no "
+       "templates/zorvan-environments.yaml:68:55: error calling loadFile: unable to load file '': open : no "
        "such "
        "file or directory\n"},
       {"connectAgent:\n", "connectAgent:\n  replicaCountMin: two\n",
        "overrides.yaml:38:3: cannot unmarshal !!str `two` into int\n"},
       {"instanceID: zorvan-demo-instance", "instanceID: \"\"",
-       "templates/zorvan-organization.yaml:129:30: error calling validateInstanceID: please provide "
+       "templates/zorvan-organization.yaml:144:30: error calling validateInstanceID: please provide "
        "instanceID\n"},
   };
   for (const BrokenCase& c : cases) {

@@ -75,6 +75,7 @@ Usage:
 
 Flags:
   -h, --help                  help for apply
+      --prune                 remove the objects of the chosen components that zorvanctl applied before for this organization and no longer renders (kubectl apply --prune by their labels); without it they are only named
       --restore               This flag will restore the data from a backup snapshot
       --rotate-certificates   make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for more than 30 days
 
@@ -124,6 +125,7 @@ Usage:
 
 Flags:
   -h, --help                  help for diff
+      --prune                 also show what apply --prune would remove
       --rotate-certificates   make new self-signed certificates instead of keeping those of the cluster's secrets that stay valid for more than 30 days
 
 Global Flags:

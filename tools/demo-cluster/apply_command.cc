@@ -2,18 +2,23 @@
 #include "commands.h"
 #include "kube/json_fields.h"
 #include "kube/yaml_stream.h"
+#include "label_selector.h"
 #include "log/output.h"
 #include "manifest.h"
+#include "prune_plan.h"
 
 namespace zorvan::demo {
 using nlohmann::json;
 
 namespace {
 
-// Applies one document; returns the answer line or the error line.
-Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation, const json& document) {
+// Applies one document; returns the answer line or the error line, and
+// adds what it applied to `applied`.
+Result<std::string> ApplyDocument(Cluster& cluster, const Invocation& invocation, const json& document,
+                                  std::vector<Manifest>& applied) {
   Result<PlannedApply> plan = PlanApply(cluster, invocation, document);
   if (!plan) return plan.error();
+  applied.push_back(plan->manifest);
   const ObjectKey& key = plan->manifest.key;
   std::string verb = "created";
   if (plan->stored) {
@@ -47,10 +52,15 @@ int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view st
   if (!documents) {
     return Fail("error parsing STDIN: " + documents.error().message());
   }
+  // The client applies only the documents that its selector matches.
+  Result<LabelSelector> selector = LabelSelector::Parse(invocation.selector);
+  if (!selector) return Fail(selector.error().message());
+  std::erase_if(*documents, [&](const json& document) { return !selector->Matches(document); });
   if (documents->empty()) return Fail("no objects passed to apply");
   int status = 0;
+  std::vector<Manifest> applied;
   for (const json& document : *documents) {
-    Result<std::string> answer = ApplyDocument(cluster, invocation, document);
+    Result<std::string> answer = ApplyDocument(cluster, invocation, document, applied);
     if (answer) {
       log::WriteStdout(*answer + "\n");
     } else {
@@ -58,7 +68,18 @@ int RunApply(Cluster& cluster, const Invocation& invocation, std::string_view st
       status = 1;
     }
   }
-  return status;
+  // The client prunes only after every document was applied.
+  if (status != 0 || !invocation.prune) return status;
+  Result<std::vector<Manifest>> pruned = PlanPrune(cluster, invocation, applied);
+  if (!pruned) return Fail(pruned.error().message());
+  for (const Manifest& manifest : *pruned) {
+    if (invocation.dry_run.empty()) {
+      if (Status removed = RemoveObject(cluster, manifest); !removed) return Fail(removed.error().message());
+    }
+    log::WriteStdout(manifest.type.DisplayName() + "/" + manifest.key.name + " pruned" +
+                     DryRunSuffix(invocation) + "\n");
+  }
+  return 0;
 }
 
 }  // namespace zorvan::demo

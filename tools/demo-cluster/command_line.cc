@@ -11,8 +11,9 @@ namespace {
 // Flags whose value may follow as the next argument.
 bool TakesValue(std::string_view name) {
   static const std::vector<std::string_view> names = {
-      "-n",        "--namespace",     "-o",        "--output",     "-f", "--filename", "--for",
-      "--timeout", "--field-manager", "--context", "--kubeconfig", "-l", "--selector", "--request-timeout"};
+      "-n",           "--namespace", "-o",         "--output",          "-f",
+      "--filename",   "--for",       "--timeout",  "--field-manager",   "--context",
+      "--kubeconfig", "-l",          "--selector", "--request-timeout", "--prune-allowlist"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -31,8 +32,7 @@ bool ValidRequestTimeout(std::string_view text) {
 bool Ignored(std::string_view name) {
   static const std::vector<std::string_view> names = {
       "-v",          "--v",       "--validate", "--wait",         "--field-manager",
-      "--overwrite", "--cascade", "--force",    "--grace-period", "--client",
-      "-l",          "--selector"};
+      "--overwrite", "--cascade", "--force",    "--grace-period", "--client"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -55,6 +55,9 @@ bool DeclaredFor(std::string_view verb, std::string_view name) {
       {"--grace-period", {"apply", "delete"}},
       {"--dry-run", {"apply", "delete"}},
       {"--timeout", {"apply", "delete", "wait"}},
+      {"--prune", {"apply", "diff"}},
+      {"--prune-allowlist", {"apply", "diff"}},
+      {"--all", {"apply"}},
   };
   for (const Owned& entry : owned) {
     if (entry.flag == name)
@@ -174,6 +177,14 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
             "followed "
             "by a corresponding time unit (e.g. 1s | 2m | 3h)");
       }
+    } else if (name == "-l" || name == "--selector") {
+      invocation.selector = value.value_or("");
+    } else if (name == "--prune") {
+      flag_bool(invocation.prune);
+    } else if (name == "--all") {
+      flag_bool(invocation.all);
+    } else if (name == "--prune-allowlist") {
+      invocation.prune_allowlist.push_back(value.value_or(""));
     } else if (name == "--for") {
       wait_for = value.value_or("");
     } else if (!Ignored(name)) {
@@ -208,6 +219,24 @@ Result<Invocation> ParseInvocation(const std::vector<std::string>& args, std::st
   if (verb == "apply" && invocation.server_side && invocation.dry_run == "client") {
     return Error(
         "error: --dry-run=client doesn't work with --server-side (did you mean --dry-run=server instead?)");
+  }
+  if ((verb == "apply" || verb == "diff") && invocation.prune) {
+    const int status = verb == "diff" ? 2 : 1;
+    if (invocation.all && !invocation.selector.empty()) {
+      return Error("error: cannot set --all and --selector at the same time").WithExitStatus(status);
+    }
+    if (!invocation.all && invocation.selector.empty() && verb == "apply") {
+      return Error(
+          "error: all resources selected for prune without explicitly passing --all. To prune all resources, "
+          "pass the --all flag. If you did not mean to prune all resources, specify a label selector");
+    }
+    for (const std::string& kind : invocation.prune_allowlist) {
+      if (std::count(kind.begin(), kind.end(), '/') != 2) {
+        return Error("error: invalid GroupVersionKind format: " + kind +
+                     ", please follow <group/version/kind>")
+            .WithExitStatus(status);
+      }
+    }
   }
   if (wait_for && !KnownCondition(*wait_for))
     return Error("error: unrecognized condition: \"" + *wait_for + "\"");

@@ -22,10 +22,14 @@ struct Invocation {
   std::string dry_run;  // "", "client" or "server"
   bool server_side = false;
   bool ignore_not_found = false;
-  bool overwrite = false;  // annotate --overwrite
-  std::string wait_for;    // the condition of wait --for
-  std::string context;     // --context; empty for the current one
-  std::string kubeconfig;  // --kubeconfig; empty for the usual one
+  bool overwrite = false;                    // annotate --overwrite
+  std::string wait_for;                      // the condition of wait --for
+  std::string context;                       // --context; empty for the current one
+  std::string kubeconfig;                    // --kubeconfig; empty for the usual one
+  std::string selector;                      // -l, --selector (get, apply, diff)
+  bool prune = false;                        // apply --prune, diff --prune
+  bool all = false;                          // apply --all: prune without a selector
+  std::vector<std::string> prune_allowlist;  // group/version/Kind
 };
 
 // Fails with the whole text the real client writes on standard error (one

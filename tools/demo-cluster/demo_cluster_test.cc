@@ -481,6 +481,93 @@ TEST_F(DemoClusterTest, DiffRefusesWhatTheRealClientRefuses) {
   EXPECT_EQ(Run("diff -f -", "").status, 0);
 }
 
+std::string Secret(const std::string& name, const std::string& labels) {
+  return "apiVersion: v1\nkind: Secret\nmetadata:\n  name: " + name + "\n  namespace: demo\n  labels: {" +
+         labels + "}\ndata: {key: c2VjcmV0}\n";
+}
+
+// apply --prune with a selector and an allow-list, diff --prune and get -l,
+// as the client does them.
+TEST_F(DemoClusterTest, PrunesWhatTheSelectorOwnsAndTheApplyNoLongerHolds) {
+  ASSERT_EQ(Run("apply -f -", kNamespace).status, 0);
+  const std::string config =
+      "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: e\n  namespace: demo\n"
+      "  labels: {app: x, team: t}\n";
+  ASSERT_EQ(
+      Run("apply -f -", Secret("a", "app: x, team: t") + "---\n" + Secret("b", "app: x, team: t") + "---\n" +
+                            Secret("c", "app: x, team: other") + "---\n" + Secret("d", "") + "---\n" + config)
+          .status,
+      0);
+
+  const Answer listed = Run("get secret,configmap -n demo -l team=t -o json");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> names;
+  const nlohmann::json list = nlohmann::json::parse(listed.out);
+  for (const auto& item : list["items"]) names.push_back(item["metadata"]["name"]);
+  EXPECT_THAT(names, ::testing::ElementsAre("a", "b", "e"));
+  EXPECT_EQ(Run("get secrets -n demo -l 'team in (t,other),app!=y' -o name").out,
+            "secret/a\nsecret/b\nsecret/c\n");
+
+  const std::string prune = "--prune -l app=x,team=t --prune-allowlist=core/v1/Secret -f -";
+  const Answer diff = Run("diff " + prune, Secret("a", "app: x, team: t"));
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_THAT(diff.out, HasSubstr("diff -u -N LIVE/v1.Secret.demo.b MERGED/v1.Secret.demo.b\n"));
+  EXPECT_THAT(diff.out, HasSubstr("-  key: '***'\n"));
+  EXPECT_THAT(diff.out, Not(HasSubstr("c2VjcmV0")));
+  EXPECT_THAT(diff.out, Not(HasSubstr(".demo.c")));
+  EXPECT_THAT(diff.out, Not(HasSubstr(".demo.e")));
+
+  const Answer dryRun = Run("apply --dry-run=server " + prune, Secret("a", "app: x, team: t"));
+  EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+  EXPECT_EQ(dryRun.out, "secret/a unchanged (server dry run)\nsecret/b pruned (server dry run)\n");
+  EXPECT_EQ(Run("get secret b -n demo -o name").out, "secret/b\n");
+
+  // A document that the selector does not match is not applied.
+  const Answer applied =
+      Run("apply " + prune, Secret("a", "app: x, team: t") + "---\n" + Secret("f", "app: x"));
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out, "secret/a unchanged\nsecret/b pruned\n");
+  EXPECT_EQ(Run("get secrets -n demo -o name").out, "secret/a\nsecret/c\nsecret/d\n");
+  EXPECT_EQ(Run("get configmap e -n demo -o name").out, "configmap/e\n");
+  EXPECT_EQ(Run("apply " + prune, Secret("f", "app: x")).err, "error: no objects passed to apply\n");
+
+  // A kind that the cluster does not serve fails the pruning, after the apply.
+  const Answer unserved = Run("apply --prune -l app=x --prune-allowlist=zorvan.io/v1alpha1/ZorvanRoute -f -",
+                              Secret("a", "app: x, team: t"));
+  EXPECT_EQ(unserved.status, 1);
+  EXPECT_EQ(unserved.out, "secret/a unchanged\n");
+  EXPECT_THAT(unserved.err,
+              HasSubstr("no matches for kind \"ZorvanRoute\" in version \"zorvan.io/v1alpha1\""));
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> refused = {
+      {"apply --prune -f -", 1,
+       "error: all resources selected for prune without explicitly passing --all. To prune all resources, "
+       "pass "
+       "the --all flag. If you did not mean to prune all resources, specify a label selector\n"},
+      {"apply --prune --all -l app=x -f -", 1, "error: cannot set --all and --selector at the same time\n"},
+      {"apply --prune -l app=x --prune-allowlist=Secret -f -", 1,
+       "error: invalid GroupVersionKind format: Secret, please follow <group/version/kind>\n"},
+      {"diff --prune -l app=x --prune-allowlist=v1/Secret -f -", 2,
+       "error: invalid GroupVersionKind format: v1/Secret, please follow <group/version/kind>\n"},
+      {"apply -l =b -f -", 1,
+       "error: the provided selector \"=b\" is not valid: found '=b', expected: identifier\n"},
+      {"get secrets -n demo -l 'a in b'", 1,
+       "error: the provided selector \"a in b\" is not valid: found 'a in b', expected: identifier\n"},
+      {"delete --prune -f -", 1, "Error: unknown flag: --prune\nSee 'kubectl delete --help' for usage.\n"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args);
+    const Answer answer = Run(c.args, Secret("a", "app: x"));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.err, c.err);
+  }
+}
+
 TEST_F(DemoClusterTest, RepeatedKeyKeepsItsLastValue) {
   ASSERT_EQ(Run("apply -f -", std::string(kNamespace) + "  labels: {tier: one, tier: two}\n").status, 0);
   EXPECT_EQ(Run("get ns demo -o \"jsonpath={.metadata.labels.tier}\"").out, "two");

@@ -5,7 +5,9 @@
 #include "kube/json_fields.h"
 #include "kube/kinds.h"
 #include "kube/yaml_stream.h"
+#include "label_selector.h"
 #include "log/output.h"
+#include "prune_plan.h"
 #include "unified_diff.h"
 #include "yaml_writer.h"
 
@@ -61,6 +63,10 @@ struct Compared {
 int RunDiff(const Cluster& cluster, const Invocation& invocation, std::string_view stream) {
   Result<std::vector<json>> documents = kube::ParseYamlStream(stream);
   if (!documents) return Fail("error parsing STDIN: " + documents.error().message(), kDiffFailed);
+  Result<LabelSelector> selector = LabelSelector::Parse(invocation.selector);
+  if (!selector) return Fail(selector.error().message(), kDiffFailed);
+  std::erase_if(*documents, [&](const json& document) { return !selector->Matches(document); });
+  std::vector<Manifest> planned;
   // The client writes every object to a file of its own and compares the
   // two folders, so the differences come in the order of the file names.
   std::map<std::string, Compared> compared;
@@ -76,6 +82,18 @@ int RunDiff(const Cluster& cluster, const Invocation& invocation, std::string_vi
       MaskSecretValues(live, merged);
     }
     compared[FileName(plan->manifest)] = {plan->stored ? WriteYaml(live) : "", WriteYaml(merged)};
+    planned.push_back(std::move(plan->manifest));
+  }
+  // What pruning would remove is there only on the live side.
+  if (invocation.prune) {
+    Result<std::vector<Manifest>> pruned = PlanPrune(cluster, invocation, planned);
+    if (!pruned) return Fail(pruned.error().message(), kDiffFailed);
+    for (Manifest& manifest : *pruned) {
+      json none;
+      if (manifest.type.group.empty() && manifest.type.kind == "Secret")
+        MaskSecretValues(manifest.object, none);
+      compared[FileName(manifest)] = {WriteYaml(manifest.object), ""};
+    }
   }
   int status = 0;
   for (const auto& [name, texts] : compared) {

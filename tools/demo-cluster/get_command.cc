@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "jsonpath.h"
 #include "kube/json_fields.h"
+#include "label_selector.h"
 #include "live_status.h"
 #include "log/output.h"
 #include "namespace_lifecycle.h"
@@ -97,10 +98,41 @@ int GetObjectsOfTypes(const Cluster& cluster, const Invocation& invocation) {
   return status;
 }
 
+// "get TYPE,TYPE -l SELECTOR -o json": the objects of every type that the
+// selector matches, in one list.
+int GetLabelledOfTypes(const Cluster& cluster, const Invocation& invocation, const LabelSelector& selector) {
+  if (invocation.words.size() > 2) return Fail("the demo cluster lists several types only without names");
+  std::vector<json> objects;
+  std::string_view types = invocation.words[1];
+  while (!types.empty()) {
+    const size_t comma = types.find(',');
+    Result<kube::ResourceType> type = cluster.TypeNamed(types.substr(0, comma));
+    if (!type) return Fail(type.error().message());
+    types = comma == std::string_view::npos ? std::string_view() : types.substr(comma + 1);
+    std::optional<std::string> namespace_name = std::string();
+    if (type->namespaced && !invocation.all_namespaces)
+      namespace_name = invocation.namespace_name.value_or("default");
+    if (type->namespaced && invocation.all_namespaces) namespace_name = std::nullopt;
+    Result<std::vector<json>> listed = ListObjects(cluster, *type, namespace_name);
+    if (!listed) return Fail(listed.error().message());
+    for (json& object : *listed) {
+      if (selector.Matches(object)) objects.push_back(std::move(object));
+    }
+  }
+  if (invocation.output != "json")
+    return Fail("the demo cluster lists objects of several types only as -o json");
+  log::WriteStdout(AsList(std::move(objects)).dump(4, ' ', false, json::error_handler_t::replace) + "\n");
+  return 0;
+}
+
 }  // namespace
 
 int RunGet(const Cluster& cluster, const Invocation& invocation) {
   if (invocation.words.size() < 2) return Fail("You must specify the type of resource to get.");
+  Result<LabelSelector> selector = LabelSelector::Parse(invocation.selector);
+  if (!selector) return Fail(selector.error().message());
+  if (invocation.words[1].find(',') != std::string::npos)
+    return GetLabelledOfTypes(cluster, invocation, *selector);
   if (invocation.words.size() > 2 &&
       std::all_of(invocation.words.begin() + 1, invocation.words.end(),
                   [](const std::string& word) { return word.find('/') != std::string::npos; })) {
@@ -128,6 +160,7 @@ int RunGet(const Cluster& cluster, const Invocation& invocation) {
   std::vector<json> objects;
   if (names.empty()) {
     objects = std::move(*listed);
+    std::erase_if(objects, [&](const json& object) { return !selector->Matches(object); });
   } else {
     for (const std::string& name : names) {
       const auto found = std::find_if(listed->begin(), listed->end(),

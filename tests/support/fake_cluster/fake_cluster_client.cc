@@ -14,6 +14,12 @@ std::string Joined(cluster::ManifestPieces pieces) {
   return text;
 }
 
+std::string PruneDetails(const cluster::PruneArguments& prune) {
+  std::string text = "selector=" + prune.selector + " kinds=";
+  for (const std::string& kind : prune.allowlist) text += (text.ends_with('=') ? "" : ",") + kind;
+  return text;
+}
+
 std::string Refs(const std::vector<cluster::ObjectRef>& refs) {
   std::string text;
   for (const cluster::ObjectRef& ref : refs) text += (text.empty() ? "" : " ") + ref.kind + "/" + ref.name;
@@ -137,6 +143,30 @@ Result<bool> FakeClusterClient::Diff(cluster::ManifestPieces manifest, bool prin
            std::string("print=") + (printYaml ? "true" : "false") + " v=" + std::to_string(verbosity));
   if (!piped) return piped.error();
   return diffFindsChanges;
+}
+
+Status FakeClusterClient::ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun,
+                                       bool printYaml, int verbosity, const cluster::PruneArguments& prune) {
+  return Pipe("ApplyPruning", manifest, Flags(dryRun, printYaml, verbosity) + " " + PruneDetails(prune));
+}
+
+Result<bool> FakeClusterClient::DiffPruning(cluster::ManifestPieces manifest, bool printYaml, int verbosity,
+                                            const cluster::PruneArguments& prune) {
+  Status piped = Pipe("DiffPruning", manifest,
+                      std::string("print=") + (printYaml ? "true" : "false") +
+                          " v=" + std::to_string(verbosity) + " " + PruneDetails(prune));
+  if (!piped) return piped.error();
+  return diffFindsChanges;
+}
+
+Result<std::vector<cluster::LabelledObject>> FakeClusterClient::GetLabelled(
+    std::string_view namespaceName, const std::vector<std::string>& types, std::string_view selector) {
+  std::string details = std::string(namespaceName) + " ";
+  for (const std::string& type : types) details += (details.ends_with(' ') ? "" : ",") + type;
+  if (Status recorded = Record("GetLabelled", details + " " + std::string(selector)); !recorded) {
+    return recorded.error();
+  }
+  return labelledObjects;
 }
 
 Status FakeClusterClient::Wait(const std::vector<std::pair<std::string, std::string>>& pairs,

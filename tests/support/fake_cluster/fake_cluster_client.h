@@ -43,6 +43,8 @@ class FakeClusterClient final : public operations::ClusterClient {
   std::map<std::string, render::SecretData> secrets;
   // The answer of Diff: whether applying would change something.
   bool diffFindsChanges = false;
+  // What GetLabelled finds, whatever it is asked.
+  std::vector<cluster::LabelledObject> labelledObjects;
 
   // The calls in order, and the manifests piped to Apply, ApplyForceServerSide,
   // Delete, OCExec and Diff, joined.
@@ -67,6 +69,13 @@ class FakeClusterClient final : public operations::ClusterClient {
   Result<bool> Diff(cluster::ManifestPieces manifest, bool printYaml, int verbosity) override;
   Status Wait(const std::vector<std::pair<std::string, std::string>>& pairs,
               std::string_view dryRun) override;
+  Status ApplyPruning(cluster::ManifestPieces manifest, std::string_view dryRun, bool printYaml,
+                      int verbosity, const cluster::PruneArguments& prune) override;
+  Result<bool> DiffPruning(cluster::ManifestPieces manifest, bool printYaml, int verbosity,
+                           const cluster::PruneArguments& prune) override;
+  Result<std::vector<cluster::LabelledObject>> GetLabelled(std::string_view namespaceName,
+                                                           const std::vector<std::string>& types,
+                                                           std::string_view selector) override;
   Status CheckNamespace(std::string_view namespaceName) override;
   Result<std::vector<std::string>> GetDeploymentNames(std::string_view namespaceName) override;
   Result<std::vector<std::string>> GetResourceNames(std::string_view kind, std::string_view namespaceName,
