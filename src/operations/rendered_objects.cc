@@ -135,8 +135,11 @@ class RenderedObjectCheck::Checker {
         if (const json* items = kube::Member(object, "items"); items != nullptr && items->is_array()) {
           for (const json& item : *items) {
             const json& metadata = kube::ObjectAt(item, "metadata");
-            ManifestObject named{kube::TextAt(item, "apiVersion"), kube::TextAt(item, "kind"),
-                                 kube::TextAt(metadata, "name"), kube::TextAt(metadata, "namespace")};
+            ManifestObject named;
+            named.apiVersion = kube::TextAt(item, "apiVersion");
+            named.kind = kube::TextAt(item, "kind");
+            named.name = kube::TextAt(metadata, "name");
+            named.namespaceName = kube::TextAt(metadata, "namespace");
             Check(file, named, &item);
           }
           continue;
