@@ -98,13 +98,13 @@ TEST(ValidateTest, RenderedObjectsThatTheirDefinitionsRefuseAreFound) {
        "\"Always\", \"IfNotPresent\", \"Never\"\n"},
       // A text that renders as a number where the definition wants a text.
       {"connectAgent:\n", "connectAgent:\n  logLevel: 123\n",
-       "templates/zorvan-organization.yaml:178:7: ZorvanOrganization zorvan/demo-org-676dcb3: "
+       "templates/zorvan-organization.yaml:193:7: ZorvanOrganization zorvan/demo-org-676dcb3: "
        "spec.components.connectAgent.logLevel: Invalid value: \"integer\": "
        "spec.components.connectAgent.logLevel "
        "in body must be of type string: \"integer\"\n"},
       // Below the definition's minimum, in one environment.
       {"  pollInterval: 30", "  pollInterval: 0",
-       "templates/zorvan-environments.yaml:138:3: ZorvanEnvironment zorvan/demo-org-dev-f1ca873: "
+       "templates/zorvan-environments.yaml:156:3: ZorvanEnvironment zorvan/demo-org-dev-f1ca873: "
        "spec.pollIntervalSeconds: Invalid value: 0: spec.pollIntervalSeconds in body should be greater than "
        "or "
        "equal to 1\n"},
@@ -114,22 +114,22 @@ TEST(ValidateTest, RenderedObjectsThatTheirDefinitionsRefuseAreFound) {
        "spec.components.runtime.imagePullPolicy: Unsupported value: \"sometimes\": supported values: "
        "\"Always\", \"IfNotPresent\", \"Never\" (and 1 more ZorvanEnvironment)\n"},
       {"  sslKeyPath: certs/demo-api.key", "  sslKeyPath: certs/demo-api.key\n  tlsMode: simple",
-       "templates/zorvan-virtualhosts.yaml:44:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "templates/zorvan-virtualhosts.yaml:48:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
        "spec.tls.mode: "
        "Unsupported value: \"simple\": supported values: \"SIMPLE\", \"MUTUAL\", \"PASSTHROUGH\", "
        "\"AUTO_PASSTHROUGH\", \"ISTIO_MUTUAL\", \"OPTIONAL_MUTUAL\"\n"},
       // Patterns, in a field and in a list's item.
       {"  sslKeyPath: certs/demo-api.key", "  sslKeyPath: certs/demo-api.key\n  sslSecret: Demo_TLS",
-       "templates/zorvan-virtualhosts.yaml:45:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "templates/zorvan-virtualhosts.yaml:49:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
        "spec.tls.secretName: Invalid value: \"Demo_TLS\": spec.tls.secretName in body should match "
        "'^[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*$'\n"},
       // Longer than the definition allows (and than a pattern is matched on).
       {"  sslKeyPath: certs/demo-api.key",
        "  sslKeyPath: certs/demo-api.key\n  sslSecret: " + std::string(300000, 'a'),
-       "templates/zorvan-virtualhosts.yaml:45:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
+       "templates/zorvan-virtualhosts.yaml:49:5: ZorvanRoute zorvan/demo-org-676dcb3-demo-api: "
        "spec.tls.secretName: Too long: may not be longer than 253\n"},
       {"  - demo-portal-gateway", "  - Demo_Portal",
-       "templates/zorvan-virtualhosts.yaml:57:3: ZorvanRoute zorvan/demo-org-676dcb3-demo-portal: "
+       "templates/zorvan-virtualhosts.yaml:61:3: ZorvanRoute zorvan/demo-org-676dcb3-demo-portal: "
        "spec.gateways[1]: Invalid value: \"Demo_Portal\": spec.gateways[1] in body should match "
        "'^[a-z0-9]([-a-z0-9]*[a-z0-9])?$'\n"},
   };
