@@ -47,6 +47,7 @@ std::vector<std::string> Check(const std::vector<std::pair<std::string, std::str
   std::vector<Finding> findings;
   check.Finish(findings);
   std::vector<std::string> lines;
+  lines.reserve(findings.size());
   for (const Finding& finding : findings) {
     lines.push_back(finding.file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
                     ": " + finding.message);
@@ -94,14 +95,13 @@ TEST(RenderedObjectsTest, CustomResourcesMeetTheirDefinitionFromAnyFile) {
       "apiVersion: example.io/v2\nkind: Widget\nmetadata: {name: w3}\nspec: {}\n";
   const std::vector<std::string> expected = {
       "widgets.yaml:1:1: Widget ns/w1: unknown field \"spec.colour\"",
-      "widgets.yaml:1:1: Widget ns/w1: spec.mode: Unsupported value: \"quick\": supported values: \"fast\", "
-      "\"slow\"",
+      std::string("widgets.yaml:1:1: Widget ns/w1: spec.mode: Unsupported value: \"quick\": ") +
+          "supported values: \"fast\", \"slow\"",
       // The same problem in two objects is said once.
-      "widgets.yaml:1:1: Widget ns/w1: spec.size: Invalid value: \"string\": spec.size in body must be of "
-      "type "
-      "integer: \"string\" (and 1 more Widget)",
-      "widgets.yaml:1:1: Widget w3: apiVersion: Unsupported value: \"example.io/v2\": supported values: "
-      "\"example.io/v1\"",
+      std::string("widgets.yaml:1:1: Widget ns/w1: spec.size: Invalid value: \"string\": ") +
+          "spec.size in body must be of type integer: \"string\" (and 1 more Widget)",
+      std::string("widgets.yaml:1:1: Widget w3: apiVersion: Unsupported value: \"example.io/v2\": ") +
+          "supported values: \"example.io/v1\"",
       "widgets.yaml:1:1: Widget w3: metadata.namespace: Required value: Widget objects are namespaced",
   };
   // The definition before its objects, and after them.
