@@ -229,19 +229,22 @@ void PodListFilter::StartSkipping() {
 // and blanks that put it where it stood.
 void PodListFilter::EndSkipping(std::string& out) {
   const std::string_view value = held_;
-  const size_t lines =
-      last_token_ == std::string::npos
-          ? 0
-          : static_cast<size_t>(std::count(value.begin(), value.begin() + last_token_, '\n'));
-  const size_t line_start = lines == 0 ? 0 : value.rfind('\n', last_token_) + 1;
-  const size_t column = last_token_ - line_start;
-  if (doubtful_ || last_token_ == std::string::npos || (lines == 0 && column < opening_.size())) {
+  // A value found too long while held has already been handed on whole,
+  // and its last token with it.
+  if (doubtful_ || last_token_ == std::string::npos || last_token_ > value.size()) {
     out += value;
   } else {
-    out += opening_;
-    out.append(lines, '\n');
-    out.append(lines == 0 ? column - opening_.size() : column, ' ');
-    out.append(value.substr(last_token_));
+    const auto lines = static_cast<size_t>(std::count(value.begin(), value.begin() + last_token_, '\n'));
+    const size_t line_start = lines == 0 ? 0 : value.rfind('\n', last_token_) + 1;
+    const size_t column = last_token_ - line_start;
+    if (lines == 0 && column < opening_.size()) {
+      out += value;
+    } else {
+      out += opening_;
+      out.append(lines, '\n');
+      out.append(lines == 0 ? column - opening_.size() : column, ' ');
+      out.append(value.substr(last_token_));
+    }
   }
   held_.clear();
   skipping_ = false;
